@@ -1,0 +1,24 @@
+// Composes the over/under frame in place in the first surface.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// Rewrites the frame `firstRect` of `first` (the left-eye image) into both
+// eyes squeezed to about half height, one above the other, with black bands
+// of `topBlackLines`, `midBlackLines` and `bottomBlackLines` rows; the
+// right-eye image is read from `secondRect` of `second`. `leftOnTop` not 0
+// puts the left eye in the upper half. Image row r of the frame goes to
+// surface row firstRect.top + r from column firstRect.left; nothing outside
+// `firstRect` changes.
+//
+// Returns RESULT_REJECTED, changing nothing (not even the row map), for a
+// missing device, surface or rectangle; an inverted rectangle or one not
+// wholly inside its surface; rectangles of different sizes; surfaces of
+// different formats; a frame of 0 rows or more than ROW_MAP_CAPACITY rows; or
+// bands taller than the frame. Otherwise RESULT_OK, or the bottom band's fill
+// result when there is a bottom band.
+int32_t ComposeOverUnder(PlatformDevice* device, PlatformSurface* first, const Rect* firstRect,
+                         PlatformSurface* second, const Rect* secondRect, uint32_t leftOnTop,
+                         uint32_t topBlackLines, uint32_t midBlackLines, uint32_t bottomBlackLines);

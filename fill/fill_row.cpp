@@ -1,0 +1,58 @@
+#include "fill/fill_row.h"
+
+#include <cstring>
+
+void FillRow8(uint8_t* destination, size_t count, uint32_t value) {
+  std::memset(destination, static_cast<int>(value & 0xFF), count);
+}
+
+void FillRow16(uint8_t* destination, size_t count, uint32_t value) {
+  const uint16_t pixel = static_cast<uint16_t>(value);
+  for (size_t i = 0; i < count; ++i) std::memcpy(destination + 2 * i, &pixel, 2);
+}
+
+void FillRow24(uint8_t* destination, size_t count, uint32_t value) {
+  const uint8_t b0 = static_cast<uint8_t>(value);
+  const uint8_t b1 = static_cast<uint8_t>(value >> 8);
+  const uint8_t b2 = static_cast<uint8_t>(value >> 16);
+  for (size_t i = 0; i < count; ++i) {
+    destination[3 * i] = b0;
+    destination[3 * i + 1] = b1;
+    destination[3 * i + 2] = b2;
+  }
+}
+
+void FillRow32(uint8_t* destination, size_t count, uint32_t value) {
+  for (size_t i = 0; i < count; ++i) std::memcpy(destination + 4 * i, &value, 4);
+}
+
+// True when the pixel's bytes are all the same, so a byte fill writes it.
+static bool IsByteUniform(uint32_t byteWidth, uint32_t value) {
+  const uint32_t low = value & 0xFF;
+  for (uint32_t i = 1; i < byteWidth; ++i) {
+    if (((value >> (8 * i)) & 0xFF) != low) return false;
+  }
+  return true;
+}
+
+void FillRow(uint8_t* destination, size_t count, uint32_t byteWidth, uint32_t value) {
+  if (byteWidth == 0 || count == 0) return;
+  if (IsByteUniform(byteWidth, value)) {
+    std::memset(destination, static_cast<int>(value & 0xFF), count * byteWidth);
+    return;
+  }
+  switch (byteWidth) {
+    case 1:
+      FillRow8(destination, count, value);
+      break;
+    case 2:
+      FillRow16(destination, count, value);
+      break;
+    case 3:
+      FillRow24(destination, count, value);
+      break;
+    default:
+      FillRow32(destination, count, value);
+      break;
+  }
+}

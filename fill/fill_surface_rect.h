@@ -1,0 +1,15 @@
+// Solid rectangle fill: paints one colour straight into a locked surface.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// Paints columns x0 .. x1 - 1 of rows y0 .. y1 - 1 of `surface` with `colour`
+// (0x00BBGGRR). Coordinates are the whole surface's; writing stops at the
+// surface's width and height, and a start at or past an edge writes nothing.
+// Returns RESULT_OK, RESULT_BAD_CALL (no surface, or a format without depth,
+// or an 8-bit format other than R3G3B2 and P8; the surface is not locked) or
+// RESULT_LOCK_FAILED (nothing written). P8 locks and writes nothing.
+int32_t FillSurfaceRect(PlatformSurface* surface, ColorRef colour, uint32_t x0, uint32_t y0,
+                        uint32_t x1, uint32_t y1);

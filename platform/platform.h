@@ -1,0 +1,70 @@
+// The seam between the plug-in's logic and the platform it runs on.
+//
+// Everything above this folder talks to surfaces, the device and the registry
+// only through these functions. One backend implements them per platform and
+// is picked at build time: platform/win32 forwards to Direct3D 8 and advapi32,
+// platform/software is a self-contained stand-in used by the native build.
+//
+// The handle types are opaque here. On Windows they are the host's
+// IDirect3DSurface8, IDirect3DDevice8 and HKEY; the plug-in never adds or
+// drops a reference to them.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
+
+struct PlatformSurface;
+struct PlatformDevice;
+struct PlatformKey;
+
+// Direct3D 8 statuses the logic compares against.
+constexpr int32_t PLATFORM_D3D_OK = 0;
+constexpr int32_t PLATFORM_D3DERR_INVALIDCALL = static_cast<int32_t>(0x8876086Cu);
+
+// Win32 registry statuses (the values advapi32 returns).
+constexpr int32_t PLATFORM_ERROR_SUCCESS = 0;
+constexpr int32_t PLATFORM_ERROR_FILE_NOT_FOUND = 2;
+constexpr int32_t PLATFORM_ERROR_MORE_DATA = 234;
+constexpr int32_t PLATFORM_ERROR_NO_MORE_ITEMS = 259;
+
+// Win32 registry value types.
+constexpr uint32_t PLATFORM_REG_NONE = 0;
+constexpr uint32_t PLATFORM_REG_SZ = 1;
+constexpr uint32_t PLATFORM_REG_BINARY = 3;
+constexpr uint32_t PLATFORM_REG_DWORD = 4;
+
+// Fills format, width and height. Returns the runtime's status; callers
+// rely only on the description.
+int32_t SurfaceGetDesc(PlatformSurface* surface, SurfaceDesc* desc);
+
+// Locks the whole surface for writing (no rectangle, flags 0). Status 0 means
+// the lock holds and `locked` gives access to every pixel.
+int32_t SurfaceLock(PlatformSurface* surface, LockedRect* locked);
+
+// Ends a lock taken with SurfaceLock.
+int32_t SurfaceUnlock(PlatformSurface* surface);
+
+// Copies one rectangle of `source` to `destination` at `destinationPoint`
+// (IDirect3DDevice8::CopyRects with one rectangle). Source and destination
+// may be the same surface; the copy is complete when the call returns.
+int32_t DeviceCopyRect(PlatformDevice* device, PlatformSurface* source, const Rect* sourceRect,
+                       PlatformSurface* destination, const Point* destinationPoint);
+
+// HKEY_LOCAL_MACHINE.
+PlatformKey* RegistryLocalMachine();
+
+// RegOpenKeyExA(root, path, 0, KEY_READ, key). Returns a Win32 status.
+int32_t RegistryOpenKey(PlatformKey* root, const char* path, PlatformKey** key);
+
+// RegEnumValueA(key, index, name, nameSize, nullptr, type, data, dataSize).
+// `nameSize` is the name buffer's size in characters on entry and the name's
+// length without its terminator on success; `dataSize` is the data buffer's
+// size in bytes on entry and the data's length on success. Returns a Win32
+// status: ERROR_MORE_DATA when the name with its terminator or the data does
+// not fit, ERROR_NO_MORE_ITEMS past the last value.
+int32_t RegistryEnumValue(PlatformKey* key, uint32_t index, char* name, uint32_t* nameSize,
+                          uint32_t* type, uint8_t* data, uint32_t* dataSize);
+
+// RegCloseKey.
+int32_t RegistryCloseKey(PlatformKey* key);

@@ -1,0 +1,174 @@
+// Software surfaces and the software device's rectangle copy.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <new>
+
+#include "platform/software/software_host.h"
+
+uint32_t SoftBytesPerPixel(uint32_t format) {
+  switch (format) {
+    case 20:  // R8G8B8
+      return 3;
+    case 21:  // A8R8G8B8
+    case 22:  // X8R8G8B8
+    case 31:  // A2B10G10R10
+    case 34:  // G16R16
+    case 62:  // X8L8V8U8
+    case 63:  // Q8W8V8U8
+    case 64:  // V16U16
+    case 65:  // W11V11U10
+    case 67:  // A2W10V10U10
+    case 71:  // D32
+    case 75:  // D24S8
+    case 77:  // D24X8
+    case 79:  // D24X4S4
+      return 4;
+    case 23:  // R5G6B5
+    case 24:  // X1R5G5B5
+    case 25:  // A1R5G5B5
+    case 26:  // A4R4G4B4
+    case 29:  // A8R3G3B2
+    case 30:  // X4R4G4B4
+    case 40:  // A8P8
+    case 51:  // A8L8
+    case 60:  // V8U8
+    case 61:  // L6V5U5
+    case 70:  // D16_LOCKABLE
+    case 73:  // D15S1
+    case 80:  // D16
+      return 2;
+    case 27:  // R3G3B2
+    case 28:  // A8
+    case 41:  // P8
+    case 50:  // L8
+    case 52:  // A4L4
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+PlatformSurface* SoftSurfaceCreate(uint32_t format, uint32_t width, uint32_t height,
+                                   int32_t pitch) {
+  const uint32_t bytesPerPixel = SoftBytesPerPixel(format);
+  if (bytesPerPixel == 0 || width == 0 || height == 0) return nullptr;
+  const uint64_t rowBytes = uint64_t{width} * bytesPerPixel;
+  if (pitch == 0) pitch = static_cast<int32_t>(rowBytes > 0x7FFFFFFF ? 0 : rowBytes);
+  if (pitch <= 0 || uint64_t(pitch) < rowBytes) return nullptr;
+
+  // Memory runs from the first pixel to the last row's last pixel, placed so
+  // that it ends exactly where a guard page begins.
+  const uint64_t used = uint64_t(pitch) * (height - 1) + rowBytes;
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  if (used > (uint64_t{1} << 34)) return nullptr;
+  const size_t dataPages = (static_cast<size_t>(used) + page - 1) / page;
+  const size_t mappingSize = (dataPages + 1) * page;
+  void* mapping =
+      mmap(nullptr, mappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapping == MAP_FAILED) return nullptr;
+  uint8_t* guard = static_cast<uint8_t*>(mapping) + dataPages * page;
+  mprotect(guard, page, PROT_NONE);
+
+  PlatformSurface* surface = new (std::nothrow) PlatformSurface{};
+  if (surface == nullptr) {
+    munmap(mapping, mappingSize);
+    return nullptr;
+  }
+  surface->format = format;
+  surface->width = width;
+  surface->height = height;
+  surface->pitch = pitch;
+  surface->bits = guard - used;
+  surface->mapping = mapping;
+  surface->mappingSize = mappingSize;
+  return surface;
+}
+
+void SoftSurfaceDestroy(PlatformSurface* surface) {
+  if (surface == nullptr) return;
+  if (surface->mapping != nullptr) munmap(surface->mapping, surface->mappingSize);
+  delete surface;
+}
+
+uint8_t* SoftSurfaceRow(PlatformSurface* surface, uint32_t y) {
+  return surface->bits + static_cast<ptrdiff_t>(surface->pitch) * y;
+}
+
+size_t SoftSurfaceByteSize(const PlatformSurface* surface) {
+  if (surface->height == 0) return 0;
+  return static_cast<size_t>(surface->pitch) * (surface->height - 1) +
+         size_t{surface->width} * SoftBytesPerPixel(surface->format);
+}
+
+int32_t SurfaceGetDesc(PlatformSurface* surface, SurfaceDesc* desc) {
+  if (surface == nullptr || desc == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  desc->format = surface->format;
+  desc->width = surface->width;
+  desc->height = surface->height;
+  return PLATFORM_D3D_OK;
+}
+
+int32_t SurfaceLock(PlatformSurface* surface, LockedRect* locked) {
+  if (surface == nullptr || locked == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  ++surface->lockCalls;
+  if (surface->lockRefusal != 0) return surface->lockRefusal;
+  if (surface->locked) return PLATFORM_D3DERR_INVALIDCALL;
+  surface->locked = true;
+  locked->pitch = surface->pitch;
+  locked->bits = surface->bits;
+  return PLATFORM_D3D_OK;
+}
+
+int32_t SurfaceUnlock(PlatformSurface* surface) {
+  if (surface == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  ++surface->unlockCalls;
+  if (!surface->locked) return PLATFORM_D3DERR_INVALIDCALL;
+  surface->locked = false;
+  return PLATFORM_D3D_OK;
+}
+
+// True when the rectangle is non-empty and lies wholly inside the surface.
+static bool RectInside(const PlatformSurface* surface, int64_t left, int64_t top, int64_t right,
+                       int64_t bottom) {
+  return left >= 0 && top >= 0 && left < right && top < bottom && right <= surface->width &&
+         bottom <= surface->height;
+}
+
+int32_t DeviceCopyRect(PlatformDevice* device, PlatformSurface* source, const Rect* sourceRect,
+                       PlatformSurface* destination, const Point* destinationPoint) {
+  if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  ++device->copyCalls;
+  const bool usable = source != nullptr && destination != nullptr && sourceRect != nullptr &&
+                      destinationPoint != nullptr && source->format == destination->format &&
+                      !source->locked && !destination->locked;
+  if (!usable) {
+    ++device->refusedCopies;
+    return PLATFORM_D3DERR_INVALIDCALL;
+  }
+  const Rect& r = *sourceRect;
+  const int64_t width = int64_t{r.right} - r.left;
+  const int64_t height = int64_t{r.bottom} - r.top;
+  const int64_t x = destinationPoint->x;
+  const int64_t y = destinationPoint->y;
+  if (!RectInside(source, r.left, r.top, r.right, r.bottom) ||
+      !RectInside(destination, x, y, x + width, y + height)) {
+    ++device->refusedCopies;
+    return PLATFORM_D3DERR_INVALIDCALL;
+  }
+  const uint32_t bytesPerPixel = SoftBytesPerPixel(source->format);
+  const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
+  // Rows of the same surface may overlap; copy in the order that reads each
+  // source row before it is overwritten.
+  const bool upward = source == destination && y > r.top;
+  for (int64_t i = 0; i < height; ++i) {
+    const int64_t row = upward ? height - 1 - i : i;
+    const uint8_t* from = SoftSurfaceRow(source, static_cast<uint32_t>(r.top + row)) +
+                          static_cast<size_t>(r.left) * bytesPerPixel;
+    uint8_t* to = SoftSurfaceRow(destination, static_cast<uint32_t>(y + row)) +
+                  static_cast<size_t>(x) * bytesPerPixel;
+    std::memmove(to, from, rowBytes);
+  }
+  return PLATFORM_D3D_OK;
+}

@@ -1,0 +1,73 @@
+// The software host: surfaces, a device and a registry in plain memory, with
+// the behaviour of the Direct3D 8 runtime and advapi32 that the plug-in relies
+// on. The native build's tests, the preview tool and the benchmarks run the
+// plug-in on it; it is also the place to create and inspect those objects.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+// A software surface. Tests may build one by hand over memory of their own,
+// or get one with its own page-guarded memory from SoftSurfaceCreate.
+struct PlatformSurface {
+  uint32_t format;
+  uint32_t width;
+  uint32_t height;
+  int32_t pitch;      // bytes from one row to the next, at least width x bytes per pixel
+  uint8_t* bits;      // first pixel of row 0
+  int32_t lockRefusal;  // status SurfaceLock answers with; 0 lets locks through
+  bool locked;
+  uint32_t lockCalls;    // every SurfaceLock call, refused or not
+  uint32_t unlockCalls;  // every SurfaceUnlock call
+  void* mapping;         // owned memory, or null for memory supplied by the caller
+  size_t mappingSize;
+};
+
+// A software device: it only copies rectangles between software surfaces.
+struct PlatformDevice {
+  uint32_t copyCalls;    // every DeviceCopyRect call
+  uint32_t refusedCopies;  // calls that copied nothing and returned an error
+};
+
+// Bytes one pixel takes in memory for a Direct3D 8 format code: the runtime's
+// storage size, known for every code the runtime defines; 0 for codes it does
+// not define.
+uint32_t SoftBytesPerPixel(uint32_t format);
+
+// A surface with its own memory, every byte zero. The last row's last byte
+// sits directly before an inaccessible page, so reading or writing past the
+// end of the surface faults at once. `pitch` 0 asks for the tightest pitch;
+// a larger pitch leaves padding after each row. Returns null for a format the
+// runtime does not define, a zero width or height, or a pitch too small for
+// one row.
+PlatformSurface* SoftSurfaceCreate(uint32_t format, uint32_t width, uint32_t height,
+                                   int32_t pitch = 0);
+void SoftSurfaceDestroy(PlatformSurface* surface);
+
+// Address of the first byte of row `y`.
+uint8_t* SoftSurfaceRow(PlatformSurface* surface, uint32_t y);
+
+// Bytes from the start of row 0 to the end of the last row's pixels: the
+// whole memory a surface occupies.
+size_t SoftSurfaceByteSize(const PlatformSurface* surface);
+
+// The software registry: keys under HKEY_LOCAL_MACHINE, named by their path
+// (compared without regard to ASCII case, as Windows does), each holding
+// values in insertion order with names kept as written. Any type, any data.
+void SoftRegistryClear();
+// Creates the key if it does not exist.
+void SoftRegistryCreateKey(const char* path);
+// Creates the key if needed; a value of the same name (any case) is replaced
+// in place, keeping its position in the enumeration order.
+void SoftRegistrySetValue(const char* path, const char* name, uint32_t type, const void* data,
+                          size_t size);
+void SoftRegistrySetDword(const char* path, const char* name, uint32_t value);
+// Returns false when there was no such value.
+bool SoftRegistryDeleteValue(const char* path, const char* name);
+// Removes the key and its values. Returns false when there was no such key.
+bool SoftRegistryDeleteKey(const char* path);
+// Keys opened and not yet closed, and every successful open since start.
+uint32_t SoftRegistryOpenKeyCount();
+uint32_t SoftRegistryTotalOpens();

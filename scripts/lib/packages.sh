@@ -1,0 +1,42 @@
+# Package helpers shared by the scripts. Installs Debian packages only when
+# they are missing, as root (or through sudo when not root).
+
+# True when every named package (name or name:arch) is installed.
+packages_installed() {
+  local package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || return 1
+  done
+}
+
+_as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+_apt_updated=0
+_apt_update_once() {
+  if [ "$_apt_updated" -eq 0 ]; then
+    _as_root apt-get update -qq
+    _apt_updated=1
+  fi
+}
+
+# Installs those of the named packages that are missing.
+ensure_packages() {
+  local missing=() package
+  for package in "$@"; do
+    packages_installed "$package" || missing+=("$package")
+  done
+  [ "${#missing[@]}" -eq 0 ] && return 0
+  echo "installing: ${missing[*]}"
+  _apt_update_once
+  _as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+}
+
+# Adds the i386 architecture when it is not there yet.
+ensure_i386_architecture() {
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    _as_root dpkg --add-architecture i386
+    _apt_updated=0
+  fi
+}
