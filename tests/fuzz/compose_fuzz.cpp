@@ -72,6 +72,11 @@ SurfaceShape ConsumeShape(FuzzedDataProvider& input, const SurfaceShape* like) {
     const uint32_t widest = shape.height == 0 ? kMaxWidth : kMaxPixels / shape.height;
     shape.width =
         input.ConsumeIntegralInRange<uint32_t>(0, widest < kMaxWidth ? widest : kMaxWidth);
+    // Pixels of a code the runtime does not define take no memory, so such a
+    // surface may claim any width, past INT32_MAX too.
+    if (SoftBytesPerPixel(shape.format) == 0 && input.ConsumeIntegral<uint8_t>() >= 224) {
+      shape.width = input.ConsumeIntegral<uint32_t>();
+    }
   }
   const uint32_t rowBytes = shape.width * SoftBytesPerPixel(shape.format);
   shape.pitch = static_cast<int32_t>(rowBytes + input.ConsumeIntegralInRange<uint32_t>(0, 16));
@@ -108,6 +113,8 @@ Rect ConsumeSecondRect(FuzzedDataProvider& input, const Rect& like, uint32_t wid
   }
   return ConsumeRect(input, width, height);
 }
+
+int32_t Extent(uint32_t size) { return int32_t(size > 0x7FFFFFFFu ? 0x7FFFFFFFu : size); }
 
 uint32_t ConsumeBand(FuzzedDataProvider& input, bool raw, uint32_t frameHeight) {
   if (raw) return input.ConsumeIntegral<uint32_t>();
@@ -182,8 +189,10 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
   const uint8_t refusal = input.ConsumeIntegral<uint8_t>();
   const int32_t lockRefusal = (refusal & 15) == 15 ? PLATFORM_D3DERR_INVALIDCALL : 0;
 
-  Rect rectA{0, 0, int32_t(shapeA.width), int32_t(shapeA.height)};
-  Rect rectB{0, 0, int32_t(shapeB.width), int32_t(shapeB.height)};
+  // Without rectangles the hook frames each whole surface, a size past
+  // INT32_MAX clamped to it.
+  Rect rectA{0, 0, Extent(shapeA.width), Extent(shapeA.height)};
+  Rect rectB{0, 0, Extent(shapeB.width), Extent(shapeB.height)};
   if (withRects) {
     rectA = ConsumeRect(input, shapeA.width, shapeA.height);
     rectB = ConsumeSecondRect(input, rectA, shapeB.width, shapeB.height);
