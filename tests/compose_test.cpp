@@ -27,7 +27,8 @@ struct SurfacePair {
 SurfacePair MakePair(uint32_t format, uint32_t width, uint32_t height, int32_t pitch = 0,
                      uint32_t seed = 1) {
   SurfacePair pair{SoftSurfaceCreate(format, width, height, pitch),
-                   SoftSurfaceCreate(format, width, height, pitch), {}};
+                   SoftSurfaceCreate(format, width, height, pitch),
+                   {}};
   FillPattern(pair.first, seed);
   FillPattern(pair.second, seed + 1000);
   return pair;
@@ -38,9 +39,7 @@ void Destroy(SurfacePair& pair) {
   SoftSurfaceDestroy(pair.second);
 }
 
-Rect Whole(const PlatformSurface* s) {
-  return Rect{0, 0, int32_t(s->width), int32_t(s->height)};
-}
+Rect Whole(const PlatformSurface* s) { return Rect{0, 0, int32_t(s->width), int32_t(s->height)}; }
 
 int32_t Compose(SurfacePair& pair, const Rect& a, const Rect& b, const FrameSettings& s) {
   return ComposeOverUnder(&pair.device, pair.first, &a, pair.second, &b, s.leftOnTop, s.top,
@@ -49,8 +48,8 @@ int32_t Compose(SurfacePair& pair, const Rect& a, const Rect& b, const FrameSett
 
 // Composes in place and checks the first surface against the out-of-place
 // model built from copies of both surfaces; the second must stay unchanged.
-void ExpectMatchesReference(SurfacePair& pair, const Rect& a, const Rect& b,
-                            const FrameSettings& s, const std::string& label) {
+void ExpectMatchesReference(SurfacePair& pair, const Rect& a, const Rect& b, const FrameSettings& s,
+                            const std::string& label) {
   const SurfaceImage first = Snapshot(pair.first);
   const SurfaceImage second = Snapshot(pair.second);
   ASSERT_EQ(Compose(pair, a, b, s), RESULT_OK) << label;
@@ -74,10 +73,10 @@ TEST(ComposeOverUnder, InPlaceResultEqualsOutOfPlaceReferenceForManyGeometries) 
         {0, 0, height / 2, 0},
         {0, height / 48, height / 24, height / 48},
         {0, 10 % (height + 1), 20 % (height + 1), 0},
-        {0, height - height / 2, 0, height / 2},       // bands fill the frame
+        {0, height - height / 2, 0, height / 2},  // bands fill the frame
         {0, height / 3, height / 3, height - 2 * (height / 3)},
         {0, height / 3, height / 3, height - 2 * (height / 3) - (height > 0 ? 1 : 0)},
-        {0, 0, height - 1, 0},                         // one image row left
+        {0, 0, height - 1, 0},  // one image row left
     };
     for (FrameSettings s : bands) {
       if (uint64_t{s.top} + s.middle + s.bottom > height) continue;
@@ -85,7 +84,8 @@ TEST(ComposeOverUnder, InPlaceResultEqualsOutOfPlaceReferenceForManyGeometries) 
         s.leftOnTop = leftOnTop;
         FillPattern(pair.first, height * 7 + s.top);
         FillPattern(pair.second, height * 11 + s.bottom);
-        const std::string label = "H=" + std::to_string(height) + " F=" + std::to_string(leftOnTop) +
+        const std::string label = "H=" + std::to_string(height) +
+                                  " F=" + std::to_string(leftOnTop) +
                                   " T=" + std::to_string(s.top) + " M=" + std::to_string(s.middle) +
                                   " B=" + std::to_string(s.bottom);
         ExpectMatchesReference(pair, Whole(pair.first), Whole(pair.second), s, label);
@@ -151,18 +151,66 @@ TEST(ComposeOverUnder, RejectsBadInputsAndChangesNothing) {
       {"no second rectangle", false, false, false, false, true, whole, whole, {}, kX8R8G8B8},
       {"widths differ", false, false, false, false, false, whole, {0, 0, 7, 6}, {}, kX8R8G8B8},
       {"heights differ", false, false, false, false, false, whole, {0, 0, 8, 5}, {}, kX8R8G8B8},
-      {"first inverted", false, false, false, false, false, {8, 6, 0, 0}, {8, 6, 0, 0}, {},
+      {"first inverted",
+       false,
+       false,
+       false,
+       false,
+       false,
+       {8, 6, 0, 0},
+       {8, 6, 0, 0},
+       {},
        kX8R8G8B8},
-      {"second inverted", false, false, false, false, false, {0, 0, 0, 0}, {8, 0, 8, 0}, {},
+      {"second inverted",
+       false,
+       false,
+       false,
+       false,
+       false,
+       {0, 0, 0, 0},
+       {8, 0, 8, 0},
+       {},
        kX8R8G8B8},
       {"no rows", false, false, false, false, false, {0, 3, 8, 3}, {0, 3, 8, 3}, {}, kX8R8G8B8},
-      {"bands taller than the frame", false, false, false, false, false, whole, whole,
-       {1, 2, 2, 3}, kX8R8G8B8},
-      {"bands that wrap round", false, false, false, false, false, whole, whole,
-       {1, 0xFFFFFFFF, 2, 0}, kX8R8G8B8},
-      {"first outside its surface", false, false, false, false, false, {-1, 0, 7, 6}, whole, {},
+      {"bands taller than the frame",
+       false,
+       false,
+       false,
+       false,
+       false,
+       whole,
+       whole,
+       {1, 2, 2, 3},
        kX8R8G8B8},
-      {"second past its surface", false, false, false, false, false, whole, {1, 1, 9, 7}, {},
+      {"bands that wrap round",
+       false,
+       false,
+       false,
+       false,
+       false,
+       whole,
+       whole,
+       {1, 0xFFFFFFFF, 2, 0},
+       kX8R8G8B8},
+      {"first outside its surface",
+       false,
+       false,
+       false,
+       false,
+       false,
+       {-1, 0, 7, 6},
+       whole,
+       {},
+       kX8R8G8B8},
+      {"second past its surface",
+       false,
+       false,
+       false,
+       false,
+       false,
+       whole,
+       {1, 1, 9, 7},
+       {},
        kX8R8G8B8},
       {"formats differ", false, false, false, false, false, whole, whole, {}, 21},
   };
@@ -178,8 +226,8 @@ TEST(ComposeOverUnder, RejectsBadInputsAndChangesNothing) {
     PlatformDevice device{};
     EXPECT_EQ(ComposeOverUnder(c.noDevice ? nullptr : &device, c.noFirst ? nullptr : first,
                                c.noFirstRect ? nullptr : &c.a, c.noSecond ? nullptr : second,
-                               c.noSecondRect ? nullptr : &c.b, c.s.leftOnTop, c.s.top,
-                               c.s.middle, c.s.bottom),
+                               c.noSecondRect ? nullptr : &c.b, c.s.leftOnTop, c.s.top, c.s.middle,
+                               c.s.bottom),
               RESULT_REJECTED)
         << c.what;
     EXPECT_TRUE(SameBytes(first, firstBefore)) << c.what;
@@ -211,9 +259,9 @@ TEST(ComposeOverUnder, ComposesInsideRectanglesAwayFromTheOrigin) {
   SurfacePair pair{first, second, device};
   const Rect a{3, 5, 13, 45};
   const Rect b{17, 11, 27, 51};
-  for (FrameSettings s : {FrameSettings{0, 0, 0, 0}, FrameSettings{1, 0, 0, 0},
-                          FrameSettings{1, 3, 4, 2}, FrameSettings{0, 3, 4, 2},
-                          FrameSettings{0, 0, 0, 40}}) {
+  for (FrameSettings s :
+       {FrameSettings{0, 0, 0, 0}, FrameSettings{1, 0, 0, 0}, FrameSettings{1, 3, 4, 2},
+        FrameSettings{0, 3, 4, 2}, FrameSettings{0, 0, 0, 40}}) {
     FillPattern(first, s.top + 1);
     FillPattern(second, s.bottom + 2);
     ExpectMatchesReference(pair, a, b, s,
@@ -250,8 +298,15 @@ TEST(ComposeOverUnder, TheBottomBandDecidesTheResult) {
       {"A8 top band is skipped", 28, 0, {0, 5, 0, 0}, RESULT_OK},
       {"A8 bottom band fails", 28, 0, {0, 0, 0, 3}, RESULT_BAD_CALL},
       {"P8 bands are not painted", 41, 0, {0, 2, 2, 2}, RESULT_OK},
-      {"lock refused for the middle band", 22, PLATFORM_D3DERR_INVALIDCALL, {1, 0, 4, 0}, RESULT_OK},
-      {"lock refused for the bottom band", 22, PLATFORM_D3DERR_INVALIDCALL, {1, 2, 0, 1},
+      {"lock refused for the middle band",
+       22,
+       PLATFORM_D3DERR_INVALIDCALL,
+       {1, 0, 4, 0},
+       RESULT_OK},
+      {"lock refused for the bottom band",
+       22,
+       PLATFORM_D3DERR_INVALIDCALL,
+       {1, 2, 0, 1},
        RESULT_LOCK_FAILED},
       {"bottom band is the whole frame", 22, 0, {0, 0, 0, 16}, RESULT_OK},
   };

@@ -17,8 +17,8 @@ struct FormatCase {
   uint32_t format;
   uint32_t bits;
   uint32_t width;
-  uint32_t white;     // encoding of 0x00FFFFFF
-  uint32_t sample;    // encoding of 0x00336699 (red 0x99, green 0x66, blue 0x33)
+  uint32_t white;   // encoding of 0x00FFFFFF
+  uint32_t sample;  // encoding of 0x00336699 (red 0x99, green 0x66, blue 0x33)
 };
 
 // Every format the fill knows, with values worked out by hand from the
@@ -69,9 +69,9 @@ TEST(PixelFormat, UnknownCodesAndMissingSurfaces) {
 
 // The fill as a plain model: little-endian pixel bytes at each clipped
 // position, nothing else.
-SurfaceImage ReferenceFill(const SurfaceImage& before, uint32_t surfaceWidth, uint32_t surfaceHeight,
-                           uint32_t byteWidth, uint32_t value, uint32_t x0, uint32_t y0, uint32_t x1,
-                           uint32_t y1) {
+SurfaceImage ReferenceFill(const SurfaceImage& before, uint32_t surfaceWidth,
+                           uint32_t surfaceHeight, uint32_t byteWidth, uint32_t value, uint32_t x0,
+                           uint32_t y0, uint32_t x1, uint32_t y1) {
   SurfaceImage out = before;
   for (uint64_t y = y0; y < y1 && y < surfaceHeight; ++y) {
     for (uint64_t x = x0; x < x1 && x < surfaceWidth; ++x) {
@@ -95,10 +95,14 @@ TEST(FillSurfaceRect, MatchesTheModelForEveryPaintableFormatSizeAndClip) {
         const uint32_t height = 5;
         PlatformSurface* surface =
             SoftSurfaceCreate(c.format, width, height, int32_t(width * c.width + padding));
-        const Clip clips[] = {{0, 0, width, height},        {1, 1, width - 1, height - 1},
-                              {0, 2, width + 10, 99},       {width - 1, 4, 0xFFFFFFFF, 0xFFFFFFFF},
-                              {width, 0, width + 3, height}, {0, height, width, height + 2},
-                              {2, 3, 2, 4},                  {3, 3, 1, 1}};
+        const Clip clips[] = {{0, 0, width, height},
+                              {1, 1, width - 1, height - 1},
+                              {0, 2, width + 10, 99},
+                              {width - 1, 4, 0xFFFFFFFF, 0xFFFFFFFF},
+                              {width, 0, width + 3, height},
+                              {0, height, width, height + 2},
+                              {2, 3, 2, 4},
+                              {3, 3, 1, 1}};
         for (const Clip& clip : clips) {
           for (ColorRef colour : {0x00000000u, 0x00336699u, 0x00FFFFFFu}) {
             FillPattern(surface, width * 31 + clip.x0);
@@ -111,9 +115,9 @@ TEST(FillSurfaceRect, MatchesTheModelForEveryPaintableFormatSizeAndClip) {
             const SurfaceImage expected = ReferenceFill(before, width, height, byteWidth, value,
                                                         clip.x0, clip.y0, clip.x1, clip.y1);
             ASSERT_EQ(FirstDifferentRow(surface, expected), -1)
-                << "format " << c.format << " width " << width << " padding " << padding
-                << " clip " << clip.x0 << "," << clip.y0 << "," << clip.x1 << "," << clip.y1
-                << " colour " << colour;
+                << "format " << c.format << " width " << width << " padding " << padding << " clip "
+                << clip.x0 << "," << clip.y0 << "," << clip.x1 << "," << clip.y1 << " colour "
+                << colour;
           }
         }
         EXPECT_EQ(surface->lockCalls, surface->unlockCalls);

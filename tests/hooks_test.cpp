@@ -1,9 +1,10 @@
 // The hooks as the host calls them.
+#include "hooks/hooks.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "hooks/hooks.h"
 #include "platform/software/software_host.h"
 #include "settings/slot_settings.h"
 #include "tests/support/reference_frame.h"
@@ -14,7 +15,7 @@ namespace {
 constexpr uint32_t kX8R8G8B8 = 22;
 
 TEST(FixedHooks, AnswerWithTheirConstants) {
-  int32_t (*const success[])() = {ZQK_DD8PreDeinitialize, ZQK_DD8PreStart,   ZQK_DD8PostStart,
+  int32_t (*const success[])() = {ZQK_DD8PreDeinitialize, ZQK_DD8PreStart,    ZQK_DD8PostStart,
                                   ZQK_DD8PostQueue,       ZQK_DD8PostDisplay, ZQK_DD8PrePause,
                                   ZQK_DD8PostPause,       ZQK_DD8Configure};
   for (auto hook : success) EXPECT_EQ(hook(), RESULT_OK);

@@ -1,9 +1,9 @@
 // The row map, built directly.
+#include "compose/row_map.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "compose/row_map.h"
 
 namespace {
 

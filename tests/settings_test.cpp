@@ -24,9 +24,9 @@ TEST(CompareNoCase, FoldsOnlyAsciiLetters) {
       {"BottomBlackLine", "BottomBlackLines", -1},
       {"BottomBlackLines", "BottomBlackLine", 1},
       {"", "", 0},
-      {"a[", "A{", -1},              // '[' and '{' are not letters
-      {"\xE9", "\xC9", 1},           // bytes from 0x80 up compare unchanged
-      {"\xFF", "a", 1},              // as unsigned bytes
+      {"a[", "A{", -1},     // '[' and '{' are not letters
+      {"\xE9", "\xC9", 1},  // bytes from 0x80 up compare unchanged
+      {"\xFF", "a", 1},     // as unsigned bytes
   };
   for (const Case& c : cases) {
     const int32_t result = CompareNoCase(c.a, c.b);
@@ -74,7 +74,9 @@ const ReaderCase kReaderCases[] = {
     {"string value", [] { SoftRegistrySetValue(kKey, "TopBlackLines", PLATFORM_REG_SZ, "12", 3); },
      "TopBlackLines", RESULT_OK, 0x00003231},
     {"first four bytes of longer data",
-     [] { SoftRegistrySetValue(kKey, "LeftOnTop", PLATFORM_REG_BINARY, "\x01\x02\x03\x04\x05", 5); },
+     [] {
+       SoftRegistrySetValue(kKey, "LeftOnTop", PLATFORM_REG_BINARY, "\x01\x02\x03\x04\x05", 5);
+     },
      "LeftOnTop", RESULT_OK, 0x04030201},
 };
 

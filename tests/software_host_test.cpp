@@ -1,11 +1,12 @@
 // The software host must behave as the Direct3D 8 runtime and advapi32 do in
 // everything the plug-in relies on, or the other tests prove nothing.
+#include "platform/software/software_host.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "platform/software/software_host.h"
 #include "tests/support/test_surfaces.h"
 
 namespace {
@@ -122,8 +123,7 @@ struct Enumerated {
   uint8_t first;
 };
 
-Enumerated EnumAt(PlatformKey* key, uint32_t index, uint32_t nameCapacity,
-                  uint32_t dataCapacity) {
+Enumerated EnumAt(PlatformKey* key, uint32_t index, uint32_t nameCapacity, uint32_t dataCapacity) {
   char name[128] = {};
   uint8_t data[512] = {};
   Enumerated out{};

@@ -145,7 +145,7 @@ int32_t RegistryOpenKey(PlatformKey* root, const char* path, PlatformKey** key) 
 
 int32_t RegistryEnumValue(PlatformKey* key, uint32_t index, char* name, uint32_t* nameSize,
                           uint32_t* type, uint8_t* data, uint32_t* dataSize) {
-  constexpr int32_t kInvalidHandle = 6;  // ERROR_INVALID_HANDLE
+  constexpr int32_t kInvalidHandle = 6;      // ERROR_INVALID_HANDLE
   constexpr int32_t kInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
   if (key == nullptr || key == RegistryLocalMachine()) return kInvalidHandle;
   if (name == nullptr || nameSize == nullptr) return kInvalidParameter;
