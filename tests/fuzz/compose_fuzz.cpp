@@ -78,6 +78,8 @@ SurfaceShape ConsumeShape(FuzzedDataProvider& input, const SurfaceShape* like) {
       shape.width = input.ConsumeIntegral<uint32_t>();
     }
   }
+  // A width taken from the other surface is only wide without memory.
+  if (shape.width > kMaxWidth && SoftBytesPerPixel(shape.format) != 0) shape.width = kMaxWidth;
   const uint32_t rowBytes = shape.width * SoftBytesPerPixel(shape.format);
   shape.pitch = static_cast<int32_t>(rowBytes + input.ConsumeIntegralInRange<uint32_t>(0, 16));
   return shape;
