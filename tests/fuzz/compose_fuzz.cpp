@@ -109,8 +109,9 @@ Rect ConsumeSecondRect(FuzzedDataProvider& input, const Rect& like, uint32_t wid
     Rect r{};
     r.left = int32_t(input.ConsumeIntegralInRange<uint32_t>(0, uint32_t(width - w)));
     r.top = int32_t(input.ConsumeIntegralInRange<uint32_t>(0, uint32_t(height - h)));
-    r.right = r.left + int32_t(w);
-    r.bottom = r.top + int32_t(h);
+    // Unsigned sums: with a memoryless surface wider than INT32_MAX they wrap.
+    r.right = int32_t(uint32_t(r.left) + uint32_t(w));
+    r.bottom = int32_t(uint32_t(r.top) + uint32_t(h));
     return r;
   }
   return ConsumeRect(input, width, height);
