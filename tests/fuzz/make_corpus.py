@@ -8,7 +8,9 @@ and byte runs from the front. The encoders below mirror the targets' read
 order; rerun this script after changing it.
 """
 import os
+import struct
 import sys
+import zlib
 
 INT32_MIN = -(1 << 31)
 
@@ -270,6 +272,69 @@ REGISTRY_CASES = {
     ]),
 }
 
+# --- reg_file_fuzz ----------------------------------------------------------
+
+KEY = "HKEY_LOCAL_MACHINE\\SOFTWARE\\ZQK\\VANTREL\\ORKAS\\"
+
+REG_CASES = {
+    "regedit4_ansi": (
+        "REGEDIT4\r\n\r\n; slot 0\r\n[" + KEY + "0]\r\n\"LeftOnTop\"=dword:00000001\r\n"
+        "\"TopBlackLines\"=dword:0000000a\r\n\"MidBlackLines\" = dword:00000014\r\n"
+        "[" + KEY + "1]\r\n\"bottomblacklines\"=hex:0a,00,00,00\r\n").encode("latin-1"),
+    "version5_utf16": (
+        "Windows Registry Editor Version 5.00\r\n\r\n[" + KEY + "2]\r\n"
+        "@=\"default \\\"quoted\\\" \\\\ value\"\r\n"
+        "\"LeftOnTop\"=hex(b):01,00,00,00,\\\r\n  00,00,00,00\r\n"
+        "\"TopBlackLines\"=hex(4):02,00,00,00\r\n\"Gone\"=-\r\n"
+        "[-" + KEY + "3]\r\n[HKEY_CURRENT_USER\\Software\\Other]\r\n\"X\"=\"y\"\r\n"
+    ).encode("utf-16-le").join([b"\xff\xfe", b""]),
+    "utf8_bom_latin1_name": b"\xef\xbb\xbf" + (
+        "Windows Registry Editor Version 5.00\n[" + KEY + "0]\n\"Caf\u00e9\"=dword:00000003\n"
+        "\"\u20ac\"=\"euro\"\n").encode("utf-8"),
+    "bad_header": b"REGEDIT5\r\n[HKEY_LOCAL_MACHINE\\X]\r\n",
+    "bad_line_after_values": (
+        "REGEDIT4\n[" + KEY + "0]\n\"LeftOnTop\"=dword:1\n\"TopBlackLines\"=dword:xyz\n").encode(),
+    "odd_utf16": b"\xff\xfeR\x00E",
+}
+
+# --- png_load_fuzz ----------------------------------------------------------
+
+
+def png_chunk(kind, payload):
+    body = kind + payload
+    return struct.pack(">I", len(payload)) + body + struct.pack(">I", zlib.crc32(body))
+
+
+def png(width, height, depth, colour, rows, interlace=0, extra=b"", crc_ok=True):
+    ihdr = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, interlace)
+    raw = b"".join(b"\0" + row for row in rows)
+    data = (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", ihdr) + extra +
+            png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
+    if not crc_ok:
+        data = data[:29] + bytes([data[29] ^ 0xFF]) + data[30:]  # IHDR's checksum
+    return data
+
+
+def steered(format_index, data, keep_checksums=False):
+    return bytes([(format_index << 1) | (1 if keep_checksums else 0)]) + data
+
+
+PNG_CASES = {
+    "rgb8_4x3": steered(0, png(4, 3, 8, 2, [bytes(range(r * 12, r * 12 + 12)) for r in range(3)])),
+    "gray1_8x2": steered(1, png(8, 2, 1, 0, [b"\xa5", b"\x5a"])),
+    "gray16_2x2": steered(2, png(2, 2, 16, 0, [b"\x12\x34\xff\xff", b"\x00\x00\x80\x00"])),
+    "palette4_trns_3x3": steered(3, png(
+        3, 3, 4, 3, [b"\x01\x20", b"\x12\x00", b"\x21\x10"],
+        extra=png_chunk(b"PLTE", bytes([255, 0, 0, 0, 255, 0, 0, 0, 255])) +
+        png_chunk(b"tRNS", b"\x80"))),
+    "gray_alpha8_2x2": steered(4, png(2, 2, 8, 4, [b"\x10\xff\x20\x00", b"\x30\x80\x40\x40"])),
+    "rgba16_2x1": steered(5, png(2, 1, 16, 6, [bytes(range(16))])),
+    "interlaced_1x1": steered(6, png(1, 1, 8, 2, [b"\x01\x02\x03"], interlace=1)),
+    "too_wide": steered(0, png(16385, 1, 8, 0, [b""])),
+    "header_only": steered(0, png(4, 3, 8, 2, [b""])[:33]),
+    "bad_checksum_kept": steered(0, png(1, 1, 8, 0, [b"\x7f"], crc_ok=False), keep_checksums=True),
+}
+
 
 def write(root, target, cases):
     directory = os.path.join(root, target)
@@ -285,6 +350,8 @@ def main():
         root = sys.argv[1]
     write(root, "compose_fuzz", COMPOSE_CASES)
     write(root, "registry_fuzz", REGISTRY_CASES)
+    write(root, "reg_file_fuzz", REG_CASES)
+    write(root, "png_load_fuzz", PNG_CASES)
 
 
 if __name__ == "__main__":
