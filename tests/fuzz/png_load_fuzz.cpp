@@ -1,5 +1,5 @@
 // The preview tool's picture loading under hostile input: any bytes either
-// decode within the tool's limits or give a message, and a decoded picture
+// decode within the tool's size limits or give a message, and a decoded picture
 // goes into a page-guarded surface of any format the tool knows and back out,
 // and survives a PNG round trip unchanged.
 //
@@ -23,6 +23,12 @@ namespace {
 
 constexpr uint64_t kMaxSurfacePixels = 65536;  // larger pictures skip the surface pass
 
+// The tool's width and height limits, with a smaller pixel count: pictures of
+// tens of megabytes, decoded thousands of times a second, would leave the
+// process's memory to the allocator's fragmentation rather than to the code.
+constexpr PngLimits kLimits = {PREVIEW_PNG_LIMITS.maxWidth, PREVIEW_PNG_LIMITS.maxHeight,
+                               uint64_t{1} << 20};
+
 void Check(bool holds, const char* what) {
   if (!holds) {
     std::fprintf(stderr, "png_load_fuzz: %s\n", what);
@@ -34,19 +40,38 @@ uint32_t ReadBigEndian(const uint8_t* p) {
   return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
 }
 
-void FixChunkChecksums(std::vector<uint8_t>* file) {
+bool HasSignature(const std::vector<uint8_t>& file) {
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  if (file->size() < 8 || std::memcmp(file->data(), kSignature, 8) != 0) return;
+  return file.size() >= 8 && std::memcmp(file.data(), kSignature, 8) == 0;
+}
+
+// Walks the chunks that lie wholly in the file; returns the first one that
+// does not, or the file's end. With `fix`, rewrites each whole chunk's
+// checksum to match its type and data.
+size_t WalkChunks(std::vector<uint8_t>* file, bool fix) {
   size_t at = 8;
   while (file->size() - at >= 12) {
     const uint32_t length = ReadBigEndian(file->data() + at);
-    if (length > file->size() - at - 12) return;
-    const uint8_t* typeAndData = file->data() + at + 4;
-    const uint32_t crc = static_cast<uint32_t>(crc32(0, typeAndData, length + 4));
-    uint8_t* stored = file->data() + at + 8 + length;
-    for (int i = 0; i < 4; ++i) stored[i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    if (length > file->size() - at - 12) return at;
+    if (fix) {
+      const uint8_t* typeAndData = file->data() + at + 4;
+      const uint32_t crc = static_cast<uint32_t>(crc32(0, typeAndData, length + 4));
+      uint8_t* stored = file->data() + at + 8 + length;
+      for (int i = 0; i < 4; ++i) stored[i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
+    }
     at += size_t{length} + 12;
   }
+  return at;
+}
+
+// libpng takes memory for a text or other ancillary chunk's declared length
+// before it reads the chunk, so a few bytes claiming a chunk of gigabytes
+// cost gigabytes (and seconds under the sanitizers) before the file is found
+// short. Such inputs say nothing about the code under test; a chunk that
+// runs a little past a truncated file is still tried.
+bool ClaimsHugeChunk(std::vector<uint8_t>* file) {
+  const size_t at = WalkChunks(file, false);
+  return file->size() - at >= 8 && ReadBigEndian(file->data() + at) > (1u << 20);
 }
 
 std::vector<uint32_t> KnownFormats() {
@@ -71,12 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const uint8_t steering = data[0];
   std::vector<uint8_t> file(data + 1, data + size);
-  if ((steering & 1) == 0) FixChunkChecksums(&file);
+  if (HasSignature(file)) {
+    if (ClaimsHugeChunk(&file)) return 0;
+    if ((steering & 1) == 0) WalkChunks(&file, true);
+  }
 
   RgbImage image{};
   std::string message;
-  const PngResult result =
-      DecodePng(file.data(), file.size(), PREVIEW_PNG_LIMITS, &image, &message);
+  const PngResult result = DecodePng(file.data(), file.size(), kLimits, &image, &message);
   Check(
       result == PNG_RESULT_OK || result == PNG_RESULT_NOT_DECODED || result == PNG_RESULT_TOO_LARGE,
       "result outside the decoder's codes");
@@ -87,9 +114,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   Check(image.width >= 1 && image.height >= 1, "empty picture decoded");
-  Check(image.width <= PREVIEW_PNG_LIMITS.maxWidth &&
-            image.height <= PREVIEW_PNG_LIMITS.maxHeight &&
-            uint64_t{image.width} * image.height <= PREVIEW_PNG_LIMITS.maxPixels,
+  Check(image.width <= kLimits.maxWidth && image.height <= kLimits.maxHeight &&
+            uint64_t{image.width} * image.height <= kLimits.maxPixels,
         "picture over the limits decoded");
   Check(image.pixels.size() == size_t{image.width} * image.height * 3,
         "pixel buffer does not match the size");
@@ -98,8 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> encoded;
   Check(EncodePng(image, &encoded, &message) == PNG_RESULT_OK, "decoded picture not encodable");
   RgbImage again{};
-  Check(DecodePng(encoded.data(), encoded.size(), PREVIEW_PNG_LIMITS, &again, &message) ==
-                PNG_RESULT_OK &&
+  Check(DecodePng(encoded.data(), encoded.size(), kLimits, &again, &message) == PNG_RESULT_OK &&
             again.width == image.width && again.height == image.height &&
             again.pixels == image.pixels,
         "PNG round trip changed the picture");
