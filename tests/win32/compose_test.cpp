@@ -101,6 +101,7 @@ void SetUnusedBytes(IDirect3DSurface8* surface) {
 }
 
 TEST(Compose, BackBufferThatCannotBeLockedGetsItsRowsButFailsTheBottomBand) {
+  ASSERT_NE(TestDevice(), nullptr);
   IDirect3DSurface8* backBuffer = nullptr;
   ASSERT_EQ(TestDevice()->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
   D3DSURFACE_DESC desc{};

@@ -89,8 +89,7 @@ TEST(RegistryReader, ReadsSettingsFromTheRealRegistry) {
     // chosen so that this is also the order they were written in.
     EXPECT_EQ(EnumeratedNames(path), written) << c.label;
     uint32_t value = 0;
-    EXPECT_EQ(ReadDwordSetting(reinterpret_cast<PlatformKey*>(HKEY_LOCAL_MACHINE), path.c_str(),
-                               c.wanted, &value, kDefault),
+    EXPECT_EQ(ReadDwordSetting(RegistryLocalMachine(), path.c_str(), c.wanted, &value, kDefault),
               c.result)
         << c.label;
     EXPECT_EQ(value, c.value) << c.label;

@@ -18,17 +18,19 @@ static void Resolve(HMODULE module, const char* name, Function* function) {
   ASSERT_NE(*function, nullptr) << name;
 }
 
+static void LoadInto(Plugin* plugin) {
+  plugin->module = LoadLibraryA("ZQK60OU_DD8.dll");
+  ASSERT_NE(plugin->module, nullptr) << "LoadLibrary error " << GetLastError();
+  Resolve(plugin->module, "ZQK_DD8PostInitialize", &plugin->postInitialize);
+  Resolve(plugin->module, "ZQK_DD8PostInitializeEx", &plugin->postInitializeEx);
+  Resolve(plugin->module, "ZQK_DD8PreQueue", &plugin->preQueue);
+  Resolve(plugin->module, "ZQK_DD8PreDisplay", &plugin->preDisplay);
+  Resolve(plugin->module, "ZQK_DD8PreDisplayRect", &plugin->preDisplayRect);
+}
+
 const Plugin& LoadPlugin() {
   static Plugin plugin{};
-  if (plugin.module == nullptr) {
-    plugin.module = LoadLibraryA("ZQK60OU_DD8.dll");
-    [&] { ASSERT_NE(plugin.module, nullptr) << "LoadLibrary error " << GetLastError(); }();
-  }
-  Resolve(plugin.module, "ZQK_DD8PostInitialize", &plugin.postInitialize);
-  Resolve(plugin.module, "ZQK_DD8PostInitializeEx", &plugin.postInitializeEx);
-  Resolve(plugin.module, "ZQK_DD8PreQueue", &plugin.preQueue);
-  Resolve(plugin.module, "ZQK_DD8PreDisplay", &plugin.preDisplay);
-  Resolve(plugin.module, "ZQK_DD8PreDisplayRect", &plugin.preDisplayRect);
+  if (plugin.preDisplayRect == nullptr) LoadInto(&plugin);
   return plugin;
 }
 
@@ -59,6 +61,7 @@ IDirect3DDevice8* TestDevice() {
 
 IDirect3DSurface8* CreateImage(D3DFORMAT format, UINT width, UINT height) {
   IDirect3DSurface8* surface = nullptr;
+  if (TestDevice() == nullptr) return nullptr;
   if (FAILED(TestDevice()->CreateImageSurface(width, height, format, &surface))) return nullptr;
   return surface;
 }

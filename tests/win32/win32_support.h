@@ -33,8 +33,9 @@ extern const char* const kHookNames[kHookCount];
 // Fails the calling test when the module or a hook is missing.
 const Plugin& LoadPlugin();
 
-// A device on a hidden window, created once per process. Its back buffer is
-// kBackBufferWidth x kBackBufferHeight in the screen's format.
+// A device on a hidden window, created once per process (null when Direct3D
+// refuses). Its back buffer is kBackBufferWidth x kBackBufferHeight in the
+// screen's format.
 constexpr UINT kBackBufferWidth = 64;
 constexpr UINT kBackBufferHeight = 48;
 IDirect3DDevice8* TestDevice();
