@@ -70,8 +70,12 @@ int32_t ComposeOverUnder(PlatformDevice* device, PlatformSurface* first, const R
   const Rect& other = *secondRect;
   const uint32_t height = static_cast<uint32_t>(frame.bottom - frame.top);
 
-  const RowMapKey key{topBlackLines, bottomBlackLines, midBlackLines, height,
-                      static_cast<uint32_t>(frame.top), static_cast<uint32_t>(frame.left)};
+  const RowMapKey key{topBlackLines,
+                      bottomBlackLines,
+                      midBlackLines,
+                      height,
+                      static_cast<uint32_t>(frame.top),
+                      static_cast<uint32_t>(frame.left)};
   const uint32_t* map = PrepareRowMap(key);
   const OverUnderLayout layout =
       ComputeOverUnderLayout(height, topBlackLines, midBlackLines, bottomBlackLines);

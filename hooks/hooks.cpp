@@ -25,8 +25,7 @@ int32_t HOOK_CALL ZQK_DD8InterlaceStart() __attribute__((alias("ZqkAnswerInterla
 int32_t HOOK_CALL ZQK_DD8InterlaceStop() __attribute__((alias("ZqkAnswerInterlace")));
 int32_t HOOK_CALL ZQK_DD8InterlaceReversed() __attribute__((alias("ZqkAnswerInterlace")));
 
-int32_t HOOK_CALL ZQK_DD8PostInitialize(uintptr_t, uint32_t slot, uintptr_t, uintptr_t,
-                                        uintptr_t) {
+int32_t HOOK_CALL ZQK_DD8PostInitialize(uintptr_t, uint32_t slot, uintptr_t, uintptr_t, uintptr_t) {
   return LoadSlotSettings(slot);
 }
 

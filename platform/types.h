@@ -38,11 +38,11 @@ using ColorRef = uint32_t;
 
 // Every result a hook, the composer, the fill or the registry reader returns.
 enum ResultCode : int32_t {
-  RESULT_OK = 0,                    // success
-  RESULT_REJECTED = 1,              // composer refused its arguments; nothing changed
-  RESULT_INTERLACE = 5,             // fixed answer of the three interlace hooks
-  RESULT_NOT_READ = 24,             // registry value not read (no key, or no such value)
-  RESULT_BAD_CALL = 0x00060001,     // slot out of range, no surface, or format the fill cannot paint
+  RESULT_OK = 0,                 // success
+  RESULT_REJECTED = 1,           // composer refused its arguments; nothing changed
+  RESULT_INTERLACE = 5,          // fixed answer of the three interlace hooks
+  RESULT_NOT_READ = 24,          // registry value not read (no key, or no such value)
+  RESULT_BAD_CALL = 0x00060001,  // slot out of range, no surface, or format the fill cannot paint
   RESULT_LOCK_FAILED = 0x00060013,  // the surface refused to lock for the fill
 };
 

@@ -25,8 +25,7 @@ int32_t ReadDwordSetting(PlatformKey* root, const char* subkeyPath, const char* 
     uint32_t nameSize = SETTING_NAME_CAPACITY;
     uint32_t dataSize = SETTING_DATA_CAPACITY;
     uint32_t type = 0;
-    const int32_t status =
-        RegistryEnumValue(key, index, name, &nameSize, &type, data, &dataSize);
+    const int32_t status = RegistryEnumValue(key, index, name, &nameSize, &type, data, &dataSize);
     // A value whose name or data does not fit is not the one we want (every
     // setting name fits), and must not hide the values after it.
     if (status == PLATFORM_ERROR_MORE_DATA) continue;

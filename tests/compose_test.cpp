@@ -2,6 +2,7 @@
 // the display hooks.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,8 @@ struct SurfacePair {
 SurfacePair MakePair(uint32_t format, uint32_t width, uint32_t height, int32_t pitch = 0,
                      uint32_t seed = 1) {
   SurfacePair pair{SoftSurfaceCreate(format, width, height, pitch),
-                   SoftSurfaceCreate(format, width, height, pitch), {}};
+                   SoftSurfaceCreate(format, width, height, pitch),
+                   {}};
   FillPattern(pair.first, seed);
   FillPattern(pair.second, seed + 1000);
   return pair;
@@ -37,9 +39,7 @@ void Destroy(SurfacePair& pair) {
   SoftSurfaceDestroy(pair.second);
 }
 
-Rect Whole(const PlatformSurface* s) {
-  return Rect{0, 0, int32_t(s->width), int32_t(s->height)};
-}
+Rect Whole(const PlatformSurface* s) { return Rect{0, 0, int32_t(s->width), int32_t(s->height)}; }
 
 int32_t Compose(SurfacePair& pair, const Rect& a, const Rect& b, const FrameSettings& s) {
   return ComposeOverUnder(&pair.device, pair.first, &a, pair.second, &b, s.leftOnTop, s.top,
@@ -48,8 +48,8 @@ int32_t Compose(SurfacePair& pair, const Rect& a, const Rect& b, const FrameSett
 
 // Composes in place and checks the first surface against the out-of-place
 // model built from copies of both surfaces; the second must stay unchanged.
-void ExpectMatchesReference(SurfacePair& pair, const Rect& a, const Rect& b,
-                            const FrameSettings& s, const std::string& label) {
+void ExpectMatchesReference(SurfacePair& pair, const Rect& a, const Rect& b, const FrameSettings& s,
+                            const std::string& label) {
   const SurfaceImage first = Snapshot(pair.first);
   const SurfaceImage second = Snapshot(pair.second);
   ASSERT_EQ(Compose(pair, a, b, s), RESULT_OK) << label;
@@ -73,10 +73,10 @@ TEST(ComposeOverUnder, InPlaceResultEqualsOutOfPlaceReferenceForManyGeometries) 
         {0, 0, height / 2, 0},
         {0, height / 48, height / 24, height / 48},
         {0, 10 % (height + 1), 20 % (height + 1), 0},
-        {0, height - height / 2, 0, height / 2},       // bands fill the frame
+        {0, height - height / 2, 0, height / 2},  // bands fill the frame
         {0, height / 3, height / 3, height - 2 * (height / 3)},
         {0, height / 3, height / 3, height - 2 * (height / 3) - (height > 0 ? 1 : 0)},
-        {0, 0, height - 1, 0},                         // one image row left
+        {0, 0, height - 1, 0},  // one image row left
     };
     for (FrameSettings s : bands) {
       if (uint64_t{s.top} + s.middle + s.bottom > height) continue;
@@ -84,7 +84,8 @@ TEST(ComposeOverUnder, InPlaceResultEqualsOutOfPlaceReferenceForManyGeometries) 
         s.leftOnTop = leftOnTop;
         FillPattern(pair.first, height * 7 + s.top);
         FillPattern(pair.second, height * 11 + s.bottom);
-        const std::string label = "H=" + std::to_string(height) + " F=" + std::to_string(leftOnTop) +
+        const std::string label = "H=" + std::to_string(height) +
+                                  " F=" + std::to_string(leftOnTop) +
                                   " T=" + std::to_string(s.top) + " M=" + std::to_string(s.middle) +
                                   " B=" + std::to_string(s.bottom);
         ExpectMatchesReference(pair, Whole(pair.first), Whole(pair.second), s, label);
@@ -93,4 +94,254 @@ TEST(ComposeOverUnder, InPlaceResultEqualsOutOfPlaceReferenceForManyGeometries) 
     Destroy(pair);
   }
 }
+}  // namespace
+
+namespace {
+
+// Rows of `surface` hold their former contents of these rows of `before`.
+void ExpectRowsFrom(PlatformSurface* surface, const SurfaceImage& before,
+                    std::initializer_list<std::pair<uint32_t, uint32_t>> rowFromFormer) {
+  const size_t rowBytes = size_t{surface->width} * SoftBytesPerPixel(surface->format);
+  for (const auto& [row, former] : rowFromFormer) {
+    EXPECT_EQ(std::memcmp(SoftSurfaceRow(surface, row),
+                          before.bytes.data() + size_t(before.pitch) * former, rowBytes),
+              0)
+        << "row " << row << " should show former row " << former;
+  }
+}
+
+bool RowIsBlack(PlatformSurface* surface, uint32_t row) {
+  const size_t rowBytes = size_t{surface->width} * SoftBytesPerPixel(surface->format);
+  const uint8_t* p = SoftSurfaceRow(surface, row);
+  for (size_t i = 0; i < rowBytes; ++i) {
+    if (p[i] != 0) return false;
+  }
+  return true;
+}
+
+TEST(ComposeOverUnder, CrossoverRowTakesItsSourceRowAsItWasBeforeTheCall) {
+  SurfacePair pair = MakePair(kX8R8G8B8, 640, 480);
+  SurfaceImage before = Snapshot(pair.first);
+  ASSERT_EQ(Compose(pair, Whole(pair.first), Whole(pair.second), {1, 10, 20, 10}), RESULT_OK);
+  ExpectRowsFrom(pair.first, before, {{10, 0}, {17, 15}, {18, 17}, {19, 19}, {229, 477}});
+  for (uint32_t r : {0u, 9u, 230u, 249u, 470u, 479u}) EXPECT_TRUE(RowIsBlack(pair.first, r)) << r;
+  EXPECT_FALSE(RowIsBlack(pair.first, 469));
+
+  FillPattern(pair.first, 77);
+  before = Snapshot(pair.first);
+  ASSERT_EQ(Compose(pair, Whole(pair.first), Whole(pair.second), {0, 10, 20, 10}), RESULT_OK);
+  ExpectRowsFrom(pair.first, before, {{250, 0}, {460, 458}, {461, 460}, {469, 477}});
+  Destroy(pair);
+}
+
+TEST(ComposeOverUnder, RejectsBadInputsAndChangesNothing) {
+  struct Case {
+    const char* what;
+    bool noDevice, noFirst, noSecond, noFirstRect, noSecondRect;
+    Rect a, b;
+    FrameSettings s;
+    uint32_t secondFormat;
+  };
+  const Rect whole{0, 0, 8, 6};
+  const Case cases[] = {
+      {"no device", true, false, false, false, false, whole, whole, {}, kX8R8G8B8},
+      {"no first surface", false, true, false, false, false, whole, whole, {}, kX8R8G8B8},
+      {"no second surface", false, false, true, false, false, whole, whole, {}, kX8R8G8B8},
+      {"no first rectangle", false, false, false, true, false, whole, whole, {}, kX8R8G8B8},
+      {"no second rectangle", false, false, false, false, true, whole, whole, {}, kX8R8G8B8},
+      {"widths differ", false, false, false, false, false, whole, {0, 0, 7, 6}, {}, kX8R8G8B8},
+      {"heights differ", false, false, false, false, false, whole, {0, 0, 8, 5}, {}, kX8R8G8B8},
+      {"first inverted",
+       false,
+       false,
+       false,
+       false,
+       false,
+       {8, 6, 0, 0},
+       {8, 6, 0, 0},
+       {},
+       kX8R8G8B8},
+      {"second inverted",
+       false,
+       false,
+       false,
+       false,
+       false,
+       {0, 0, 0, 0},
+       {8, 0, 8, 0},
+       {},
+       kX8R8G8B8},
+      {"no rows", false, false, false, false, false, {0, 3, 8, 3}, {0, 3, 8, 3}, {}, kX8R8G8B8},
+      {"bands taller than the frame",
+       false,
+       false,
+       false,
+       false,
+       false,
+       whole,
+       whole,
+       {1, 2, 2, 3},
+       kX8R8G8B8},
+      {"bands that wrap round",
+       false,
+       false,
+       false,
+       false,
+       false,
+       whole,
+       whole,
+       {1, 0xFFFFFFFF, 2, 0},
+       kX8R8G8B8},
+      {"first outside its surface",
+       false,
+       false,
+       false,
+       false,
+       false,
+       {-1, 0, 7, 6},
+       whole,
+       {},
+       kX8R8G8B8},
+      {"second past its surface",
+       false,
+       false,
+       false,
+       false,
+       false,
+       whole,
+       {1, 1, 9, 7},
+       {},
+       kX8R8G8B8},
+      {"formats differ", false, false, false, false, false, whole, whole, {}, 21},
+  };
+  for (const Case& c : cases) {
+    PlatformSurface* first = SoftSurfaceCreate(kX8R8G8B8, 8, 6);
+    PlatformSurface* second = SoftSurfaceCreate(c.secondFormat, 8, 6);
+    FillPattern(first, 1);
+    FillPattern(second, 2);
+    const SurfaceImage firstBefore = Snapshot(first);
+    const SurfaceImage secondBefore = Snapshot(second);
+    const RowMapKey keyBefore = CurrentRowMapKey();
+    const uint32_t buildsBefore = RowMapBuildCount();
+    PlatformDevice device{};
+    EXPECT_EQ(ComposeOverUnder(c.noDevice ? nullptr : &device, c.noFirst ? nullptr : first,
+                               c.noFirstRect ? nullptr : &c.a, c.noSecond ? nullptr : second,
+                               c.noSecondRect ? nullptr : &c.b, c.s.leftOnTop, c.s.top, c.s.middle,
+                               c.s.bottom),
+              RESULT_REJECTED)
+        << c.what;
+    EXPECT_TRUE(SameBytes(first, firstBefore)) << c.what;
+    EXPECT_TRUE(SameBytes(second, secondBefore)) << c.what;
+    EXPECT_EQ(device.copyCalls, 0u) << c.what;
+    EXPECT_EQ(first->lockCalls, 0u) << c.what;
+    EXPECT_EQ(RowMapBuildCount(), buildsBefore) << c.what;
+    const RowMapKey keyAfter = CurrentRowMapKey();
+    EXPECT_EQ(std::memcmp(&keyBefore, &keyAfter, sizeof keyBefore), 0) << c.what;
+    SoftSurfaceDestroy(first);
+    SoftSurfaceDestroy(second);
+  }
+}
+
+TEST(ComposeOverUnder, RefusesFramesTallerThanTheRowMap) {
+  SurfacePair pair = MakePair(kX8R8G8B8, 1, ROW_MAP_CAPACITY + 1);
+  const SurfaceImage before = Snapshot(pair.first);
+  EXPECT_EQ(Compose(pair, Whole(pair.first), Whole(pair.second), {1, 0, 0, 0}), RESULT_REJECTED);
+  EXPECT_TRUE(SameBytes(pair.first, before));
+  Destroy(pair);
+}
+
+TEST(ComposeOverUnder, ComposesInsideRectanglesAwayFromTheOrigin) {
+  // The first surface is larger than its frame, so anything written outside
+  // the frame shows; the second image sits at yet another offset.
+  PlatformSurface* first = SoftSurfaceCreate(kX8R8G8B8, 20, 50, 20 * 4 + 12);
+  PlatformSurface* second = SoftSurfaceCreate(kX8R8G8B8, 30, 60);
+  PlatformDevice device{};
+  SurfacePair pair{first, second, device};
+  const Rect a{3, 5, 13, 45};
+  const Rect b{17, 11, 27, 51};
+  for (FrameSettings s :
+       {FrameSettings{0, 0, 0, 0}, FrameSettings{1, 0, 0, 0}, FrameSettings{1, 3, 4, 2},
+        FrameSettings{0, 3, 4, 2}, FrameSettings{0, 0, 0, 40}}) {
+    FillPattern(first, s.top + 1);
+    FillPattern(second, s.bottom + 2);
+    ExpectMatchesReference(pair, a, b, s,
+                           "F=" + std::to_string(s.leftOnTop) + " T=" + std::to_string(s.top));
+  }
+  Destroy(pair);
+}
+
+TEST(ComposeOverUnder, EveryFormatMovesWholePixelsAndPaintsWhatTheFillCan) {
+  const uint32_t formats[] = {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 40, 41};
+  for (uint32_t format : formats) {
+    SurfacePair pair = MakePair(format, 5, 24, 0, format);
+    const bool painted = format != 28 && format != 40 && format != 41;
+    const SurfaceImage first = Snapshot(pair.first);
+    const SurfaceImage second = Snapshot(pair.second);
+    const FrameSettings s{1, 2, 3, 0};
+    ASSERT_EQ(Compose(pair, Whole(pair.first), Whole(pair.second), s), RESULT_OK) << format;
+    const SurfaceImage expected =
+        ReferenceOverUnder(first, Whole(pair.first), second, Whole(pair.second), s, painted);
+    EXPECT_EQ(FirstDifferentRow(pair.first, expected), -1) << format;
+    Destroy(pair);
+  }
+}
+
+TEST(ComposeOverUnder, TheBottomBandDecidesTheResult) {
+  struct Case {
+    const char* what;
+    uint32_t format;
+    int32_t lockRefusal;
+    FrameSettings s;
+    int32_t result;
+  };
+  const Case cases[] = {
+      {"A8 top band is skipped", 28, 0, {0, 5, 0, 0}, RESULT_OK},
+      {"A8 bottom band fails", 28, 0, {0, 0, 0, 3}, RESULT_BAD_CALL},
+      {"P8 bands are not painted", 41, 0, {0, 2, 2, 2}, RESULT_OK},
+      {"lock refused for the middle band",
+       22,
+       PLATFORM_D3DERR_INVALIDCALL,
+       {1, 0, 4, 0},
+       RESULT_OK},
+      {"lock refused for the bottom band",
+       22,
+       PLATFORM_D3DERR_INVALIDCALL,
+       {1, 2, 0, 1},
+       RESULT_LOCK_FAILED},
+      {"bottom band is the whole frame", 22, 0, {0, 0, 0, 16}, RESULT_OK},
+  };
+  for (const Case& c : cases) {
+    SurfacePair pair = MakePair(c.format, 4, 16);
+    pair.first->lockRefusal = c.lockRefusal;
+    const SurfaceImage first = Snapshot(pair.first);
+    const SurfaceImage second = Snapshot(pair.second);
+    EXPECT_EQ(Compose(pair, Whole(pair.first), Whole(pair.second), c.s), c.result) << c.what;
+    // Copies are done whatever the bands give.
+    const bool painted = c.format == 22 && c.lockRefusal == 0;
+    const SurfaceImage expected =
+        ReferenceOverUnder(first, Whole(pair.first), second, Whole(pair.second), c.s, painted);
+    EXPECT_EQ(FirstDifferentRow(pair.first, expected), -1) << c.what;
+    Destroy(pair);
+  }
+}
+
+TEST(ComposeOverUnder, RebuildsTheRowMapOnlyWhenItsKeyChanges) {
+  SurfacePair pair = MakePair(kX8R8G8B8, 4, 40, 0);
+  const Rect whole = Whole(pair.first);
+  Compose(pair, whole, whole, {0, 1, 2, 3});
+  const uint32_t builds = RowMapBuildCount();
+  Compose(pair, whole, whole, {1, 1, 2, 3});  // LeftOnTop is not part of the key
+  EXPECT_EQ(RowMapBuildCount(), builds);
+  Compose(pair, whole, whole, {1, 1, 2, 4});
+  EXPECT_EQ(RowMapBuildCount(), builds + 1);
+  const Rect lower{0, 1, 4, 40};
+  Compose(pair, lower, lower, {1, 1, 2, 4});
+  EXPECT_EQ(RowMapBuildCount(), builds + 2) << "the first rectangle's top is part of the key";
+  const RowMapKey key = CurrentRowMapKey();
+  EXPECT_EQ(key.height, 39u);
+  EXPECT_EQ(key.top, 1u);
+  EXPECT_EQ(key.bottomBlackLines, 4u);
+  Destroy(pair);
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The software registry: keys under HKEY_LOCAL_MACHINE with values in
 // insertion order, enumerated with RegEnumValueA's buffer rules.
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -20,10 +21,11 @@ struct SoftKey {
   bool deleted;
 };
 
-// Keys are never freed while the process runs, so an open handle stays valid
-// (and sees the key as deleted) even if the key is removed meanwhile.
+// Keys are never freed while the process runs (a deque keeps their
+// addresses), so an open handle stays valid, and sees no values, even if the
+// key is removed meanwhile.
 struct SoftRegistry {
-  std::vector<SoftKey*> keys;
+  std::deque<SoftKey> keys;
   uint32_t openKeys;
   uint32_t totalOpens;
 };
@@ -50,25 +52,34 @@ bool EqualNoCase(const std::string& a, const char* b) {
 }
 
 SoftKey* FindKey(const char* path) {
-  for (SoftKey* key : Registry().keys) {
-    if (!key->deleted && EqualNoCase(key->path, path)) return key;
+  for (SoftKey& key : Registry().keys) {
+    if (!key.deleted && EqualNoCase(key.path, path)) return &key;
   }
   return nullptr;
 }
 
 SoftKey* FindOrCreateKey(const char* path) {
   if (SoftKey* key = FindKey(path)) return key;
-  SoftKey* key = new SoftKey{path, {}, false};
-  Registry().keys.push_back(key);
-  return key;
+  for (SoftKey& key : Registry().keys) {
+    if (key.deleted && EqualNoCase(key.path, path)) {  // a removed key made anew
+      key.deleted = false;
+      return &key;
+    }
+  }
+  Registry().keys.push_back(SoftKey{path, {}, false});
+  return &Registry().keys.back();
 }
 
 }  // namespace
 
 void SoftRegistryClear() {
-  for (SoftKey* key : Registry().keys) {
-    key->deleted = true;
-    key->values.clear();
+  if (Registry().openKeys == 0) {
+    Registry().keys.clear();
+    return;
+  }
+  for (SoftKey& key : Registry().keys) {
+    key.deleted = true;
+    key.values.clear();
   }
 }
 
@@ -134,7 +145,7 @@ int32_t RegistryOpenKey(PlatformKey* root, const char* path, PlatformKey** key) 
 
 int32_t RegistryEnumValue(PlatformKey* key, uint32_t index, char* name, uint32_t* nameSize,
                           uint32_t* type, uint8_t* data, uint32_t* dataSize) {
-  constexpr int32_t kInvalidHandle = 6;  // ERROR_INVALID_HANDLE
+  constexpr int32_t kInvalidHandle = 6;      // ERROR_INVALID_HANDLE
   constexpr int32_t kInvalidParameter = 87;  // ERROR_INVALID_PARAMETER
   if (key == nullptr || key == RegistryLocalMachine()) return kInvalidHandle;
   if (name == nullptr || nameSize == nullptr) return kInvalidParameter;

@@ -15,8 +15,8 @@ struct PlatformSurface {
   uint32_t format;
   uint32_t width;
   uint32_t height;
-  int32_t pitch;      // bytes from one row to the next, at least width x bytes per pixel
-  uint8_t* bits;      // first pixel of row 0
+  int32_t pitch;        // bytes from one row to the next, at least width x bytes per pixel
+  uint8_t* bits;        // first pixel of row 0
   int32_t lockRefusal;  // status SurfaceLock answers with; 0 lets locks through
   bool locked;
   uint32_t lockCalls;    // every SurfaceLock call, refused or not
@@ -27,7 +27,7 @@ struct PlatformSurface {
 
 // A software device: it only copies rectangles between software surfaces.
 struct PlatformDevice {
-  uint32_t copyCalls;    // every DeviceCopyRect call
+  uint32_t copyCalls;      // every DeviceCopyRect call
   uint32_t refusedCopies;  // calls that copied nothing and returned an error
 };
 
