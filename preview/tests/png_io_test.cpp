@@ -72,7 +72,8 @@ TEST(DecodePng, DamagedInputIsRefusedWithoutReadingPastIt) {
   std::vector<uint8_t> good = EncodeRaw(4, 4, PNG_FORMAT_RGB, std::vector<uint8_t>(48, 9));
   // A broken zlib header in the image data.
   std::vector<uint8_t> flipped = good;
-  const auto idat = std::search(flipped.begin(), flipped.end(), "IDAT", "IDAT" + 4);
+  const char tag[] = "IDAT";
+  const auto idat = std::search(flipped.begin(), flipped.end(), tag, tag + 4);
   ASSERT_NE(idat, flipped.end());
   idat[4] ^= 0xFF;
   const std::vector<std::vector<uint8_t>> inputs = {
