@@ -218,6 +218,31 @@ TEST_F(PreviewRun, BandsTallerThanTheFrameLeaveItUnchangedAndSaySo) {
   EXPECT_NE(run.out.find("returned 1 RESULT_REJECTED"), std::string::npos) << run.out;
 }
 
+TEST_F(PreviewRun, EveryExampleLoadsItsSlotWithoutANote) {
+  const struct {
+    const char* file;
+    SlotSettings settings;
+  } examples[] = {
+      {"default.reg", {0, 0, 0, 0}},
+      {"left-on-top.reg", {1, 0, 0, 0}},
+      {"middle-band.reg", {1, 0, 30, 0}},
+      {"letterbox.reg", {1, 60, 20, 60}},
+  };
+  for (const auto& example : examples) {
+    SCOPED_TRACE(example.file);
+    const RunResult run =
+        RunTool({"--size", "160x200", "--reg", std::string(ZQK_EXAMPLES_DIR) + "/" + example.file,
+                 "-o", outPath});
+    ASSERT_EQ(run.status, PREVIEW_EXIT_OK) << run.err;
+    EXPECT_EQ(run.err, "");
+    const SlotSettings loaded = GetSlotSettings(0);
+    EXPECT_EQ(loaded.leftOnTop, example.settings.leftOnTop);
+    EXPECT_EQ(loaded.topBlackLines, example.settings.topBlackLines);
+    EXPECT_EQ(loaded.midBlackLines, example.settings.midBlackLines);
+    EXPECT_EQ(loaded.bottomBlackLines, example.settings.bottomBlackLines);
+  }
+}
+
 struct FailureCase {
   const char* label;
   std::vector<std::string> args;  // "@x" stands for the file x in the test's directory
