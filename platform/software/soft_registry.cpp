@@ -28,9 +28,11 @@ struct SoftRegistry {
   uint32_t totalOpens;
 };
 
+// Never destroyed either: a registry torn down with the other statics at exit
+// would orphan its keys before the leak checker of the sanitizer build looks.
 SoftRegistry& Registry() {
-  static SoftRegistry registry{};
-  return registry;
+  static SoftRegistry* registry = new SoftRegistry{};
+  return *registry;
 }
 
 // The root stands for HKEY_LOCAL_MACHINE; it is never a SoftKey.
