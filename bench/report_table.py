@@ -45,7 +45,8 @@ def main(path):
         if reference is None:
             ratio, floor = "1.00", "(floor)"
         elif reference in medians:
-            ratio, floor = "%.2f" % (time / microseconds(medians[reference])), reference
+            ratio = time / microseconds(medians[reference])
+            ratio, floor = ("%.2f" if ratio >= 0.1 else "%.4f") % ratio, reference
         else:
             ratio, floor = "-", reference + " (not run)"
         spread = spreads.get(name)
