@@ -35,6 +35,29 @@ static bool IsByteUniform(uint32_t byteWidth, uint32_t value) {
   return true;
 }
 
+// A row of 2-, 3- or 4-byte pixels is written as repeats of one block of
+// whole pixels. A copy of fixed size compiles to the target's widest plain
+// stores at any optimisation level, where a loop of pixel stores runs at the
+// speed of memset only when the compiler vectorises it.
+static constexpr size_t kBlockBytes = 96;  // a multiple of 2, 3 and 4
+
+static void FillRowInBlocks(uint8_t* destination, size_t count, uint32_t byteWidth, uint32_t value,
+                            void (*walk)(uint8_t*, size_t, uint32_t)) {
+  const size_t bytes = count * byteWidth;
+  if (bytes < kBlockBytes) {
+    walk(destination, count, value);
+    return;
+  }
+  uint8_t block[kBlockBytes];
+  walk(block, kBlockBytes / byteWidth, value);
+  size_t done = 0;
+  for (; done + kBlockBytes <= bytes; done += kBlockBytes) {
+    std::memcpy(destination + done, block, kBlockBytes);
+  }
+  // What is left is whole pixels, and the block starts on a pixel.
+  std::memcpy(destination + done, block, bytes - done);
+}
+
 void FillRow(uint8_t* destination, size_t count, uint32_t byteWidth, uint32_t value) {
   if (byteWidth == 0 || count == 0) return;
   if (IsByteUniform(byteWidth, value)) {
@@ -46,13 +69,13 @@ void FillRow(uint8_t* destination, size_t count, uint32_t byteWidth, uint32_t va
       FillRow8(destination, count, value);
       break;
     case 2:
-      FillRow16(destination, count, value);
+      FillRowInBlocks(destination, count, 2, value, FillRow16);
       break;
     case 3:
-      FillRow24(destination, count, value);
+      FillRowInBlocks(destination, count, 3, value, FillRow24);
       break;
     default:
-      FillRow32(destination, count, value);
+      FillRowInBlocks(destination, count, 4, value, FillRow32);
       break;
   }
 }

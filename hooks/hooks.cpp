@@ -9,21 +9,22 @@ extern "C" {
 
 // The eight hooks that only report success share this body, and the three
 // interlace hooks share the next one: the host keeps their addresses apart
-// only by name.
-int32_t HOOK_CALL ZqkAnswerSuccess() { return RESULT_OK; }
-int32_t HOOK_CALL ZqkAnswerInterlace() { return RESULT_INTERLACE; }
+// only by name. Each alias is declared noexcept like its body: GCC for
+// Windows sees the bodies cannot throw and wants the aliases to say so too.
+int32_t HOOK_CALL ZqkAnswerSuccess() noexcept { return RESULT_OK; }
+int32_t HOOK_CALL ZqkAnswerInterlace() noexcept { return RESULT_INTERLACE; }
 
-int32_t HOOK_CALL ZQK_DD8PreDeinitialize() __attribute__((alias("ZqkAnswerSuccess")));
-int32_t HOOK_CALL ZQK_DD8PreStart() __attribute__((alias("ZqkAnswerSuccess")));
-int32_t HOOK_CALL ZQK_DD8PostStart() __attribute__((alias("ZqkAnswerSuccess")));
-int32_t HOOK_CALL ZQK_DD8PostQueue() __attribute__((alias("ZqkAnswerSuccess")));
-int32_t HOOK_CALL ZQK_DD8PostDisplay() __attribute__((alias("ZqkAnswerSuccess")));
-int32_t HOOK_CALL ZQK_DD8PrePause() __attribute__((alias("ZqkAnswerSuccess")));
-int32_t HOOK_CALL ZQK_DD8PostPause() __attribute__((alias("ZqkAnswerSuccess")));
-int32_t HOOK_CALL ZQK_DD8Configure() __attribute__((alias("ZqkAnswerSuccess")));
-int32_t HOOK_CALL ZQK_DD8InterlaceStart() __attribute__((alias("ZqkAnswerInterlace")));
-int32_t HOOK_CALL ZQK_DD8InterlaceStop() __attribute__((alias("ZqkAnswerInterlace")));
-int32_t HOOK_CALL ZQK_DD8InterlaceReversed() __attribute__((alias("ZqkAnswerInterlace")));
+int32_t HOOK_CALL ZQK_DD8PreDeinitialize() noexcept __attribute__((alias("ZqkAnswerSuccess")));
+int32_t HOOK_CALL ZQK_DD8PreStart() noexcept __attribute__((alias("ZqkAnswerSuccess")));
+int32_t HOOK_CALL ZQK_DD8PostStart() noexcept __attribute__((alias("ZqkAnswerSuccess")));
+int32_t HOOK_CALL ZQK_DD8PostQueue() noexcept __attribute__((alias("ZqkAnswerSuccess")));
+int32_t HOOK_CALL ZQK_DD8PostDisplay() noexcept __attribute__((alias("ZqkAnswerSuccess")));
+int32_t HOOK_CALL ZQK_DD8PrePause() noexcept __attribute__((alias("ZqkAnswerSuccess")));
+int32_t HOOK_CALL ZQK_DD8PostPause() noexcept __attribute__((alias("ZqkAnswerSuccess")));
+int32_t HOOK_CALL ZQK_DD8Configure() noexcept __attribute__((alias("ZqkAnswerSuccess")));
+int32_t HOOK_CALL ZQK_DD8InterlaceStart() noexcept __attribute__((alias("ZqkAnswerInterlace")));
+int32_t HOOK_CALL ZQK_DD8InterlaceStop() noexcept __attribute__((alias("ZqkAnswerInterlace")));
+int32_t HOOK_CALL ZQK_DD8InterlaceReversed() noexcept __attribute__((alias("ZqkAnswerInterlace")));
 
 int32_t HOOK_CALL ZQK_DD8PostInitialize(uintptr_t, uint32_t slot, uintptr_t, uintptr_t, uintptr_t) {
   return LoadSlotSettings(slot);

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/software/software_host.h"
 
 uint32_t SoftBytesPerPixel(uint32_t format) {
@@ -129,6 +133,40 @@ int32_t SurfaceUnlock(PlatformSurface* surface) {
   return PLATFORM_D3D_OK;
 }
 
+// Copies one row. Rows of a frame are written once and not read back soon,
+// so long ones that do not overlap their source go straight to memory with
+// streaming stores, as a copy engine would, instead of first reading every
+// destination line into the cache; the rest use memmove.
+static constexpr size_t kStreamingRowBytes = 4096;
+
+static void CopyRowBytes(uint8_t* to, const uint8_t* from, size_t bytes) {
+#if defined(__SSE2__)
+  const bool apart = to + bytes <= from || from + bytes <= to;
+  if (apart && bytes >= kStreamingRowBytes) {
+    const size_t head = (16 - reinterpret_cast<uintptr_t>(to) % 16) % 16;
+    std::memcpy(to, from, head);
+    size_t done = head;
+    for (; done + 64 <= bytes; done += 64) {
+      const auto* source = reinterpret_cast<const __m128i*>(from + done);
+      auto* destination = reinterpret_cast<__m128i*>(to + done);
+      const __m128i a = _mm_loadu_si128(source);
+      const __m128i b = _mm_loadu_si128(source + 1);
+      const __m128i c = _mm_loadu_si128(source + 2);
+      const __m128i d = _mm_loadu_si128(source + 3);
+      _mm_stream_si128(destination, a);
+      _mm_stream_si128(destination + 1, b);
+      _mm_stream_si128(destination + 2, c);
+      _mm_stream_si128(destination + 3, d);
+    }
+    std::memcpy(to + done, from + done, bytes - done);
+    // Streaming stores are weakly ordered: finish them before the call returns.
+    _mm_sfence();
+    return;
+  }
+#endif
+  std::memmove(to, from, bytes);
+}
+
 // True when the rectangle is non-empty and lies wholly inside the surface.
 static bool RectInside(const PlatformSurface* surface, int64_t left, int64_t top, int64_t right,
                        int64_t bottom) {
@@ -168,7 +206,7 @@ int32_t DeviceCopyRect(PlatformDevice* device, PlatformSurface* source, const Re
                           static_cast<size_t>(r.left) * bytesPerPixel;
     uint8_t* to = SoftSurfaceRow(destination, static_cast<uint32_t>(y + row)) +
                   static_cast<size_t>(x) * bytesPerPixel;
-    std::memmove(to, from, rowBytes);
+    CopyRowBytes(to, from, rowBytes);
   }
   return PLATFORM_D3D_OK;
 }

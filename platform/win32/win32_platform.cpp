@@ -1,0 +1,84 @@
+// The Windows backend of the platform seam: the host's Direct3D 8 objects,
+// called through their method tables, and the registry through advapi32.
+#include <windows.h>
+// windows.h first: the Direct3D 8 header relies on its types.
+#include <d3d8.h>
+
+#include "platform/platform.h"
+
+static_assert(sizeof(Rect) == sizeof(RECT), "Rect is laid out as RECT");
+static_assert(sizeof(Point) == sizeof(POINT), "Point is laid out as POINT");
+static_assert(PLATFORM_D3DERR_INVALIDCALL == static_cast<int32_t>(D3DERR_INVALIDCALL));
+static_assert(PLATFORM_ERROR_MORE_DATA == ERROR_MORE_DATA);
+static_assert(PLATFORM_ERROR_NO_MORE_ITEMS == ERROR_NO_MORE_ITEMS);
+static_assert(PLATFORM_REG_DWORD == REG_DWORD && PLATFORM_REG_SZ == REG_SZ);
+
+static IDirect3DSurface8* AsSurface(PlatformSurface* surface) {
+  return reinterpret_cast<IDirect3DSurface8*>(surface);
+}
+
+static HKEY AsKey(PlatformKey* key) { return reinterpret_cast<HKEY>(key); }
+
+// The logic never passes a null object; the guards only keep a stray call
+// from faulting, answering as the runtime would.
+int32_t SurfaceGetDesc(PlatformSurface* surface, SurfaceDesc* desc) {
+  if (surface == nullptr || desc == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  D3DSURFACE_DESC full{};
+  const HRESULT status = AsSurface(surface)->GetDesc(&full);
+  desc->format = static_cast<uint32_t>(full.Format);
+  desc->width = full.Width;
+  desc->height = full.Height;
+  return static_cast<int32_t>(status);
+}
+
+int32_t SurfaceLock(PlatformSurface* surface, LockedRect* locked) {
+  if (surface == nullptr || locked == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  D3DLOCKED_RECT lockedRect{};
+  const HRESULT status = AsSurface(surface)->LockRect(&lockedRect, nullptr, 0);
+  locked->pitch = lockedRect.Pitch;
+  locked->bits = lockedRect.pBits;
+  return static_cast<int32_t>(status);
+}
+
+int32_t SurfaceUnlock(PlatformSurface* surface) {
+  if (surface == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  return static_cast<int32_t>(AsSurface(surface)->UnlockRect());
+}
+
+int32_t DeviceCopyRect(PlatformDevice* device, PlatformSurface* source, const Rect* sourceRect,
+                       PlatformSurface* destination, const Point* destinationPoint) {
+  if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  IDirect3DDevice8* d3dDevice = reinterpret_cast<IDirect3DDevice8*>(device);
+  return static_cast<int32_t>(d3dDevice->CopyRects(
+      AsSurface(source), reinterpret_cast<const RECT*>(sourceRect), 1, AsSurface(destination),
+      reinterpret_cast<const POINT*>(destinationPoint)));
+}
+
+PlatformKey* RegistryLocalMachine() { return reinterpret_cast<PlatformKey*>(HKEY_LOCAL_MACHINE); }
+
+int32_t RegistryOpenKey(PlatformKey* root, const char* path, PlatformKey** key) {
+  if (key == nullptr) return ERROR_INVALID_PARAMETER;
+  HKEY opened = nullptr;
+  const LONG status = RegOpenKeyExA(AsKey(root), path, 0, KEY_READ, &opened);
+  *key = reinterpret_cast<PlatformKey*>(opened);
+  return static_cast<int32_t>(status);
+}
+
+int32_t RegistryEnumValue(PlatformKey* key, uint32_t index, char* name, uint32_t* nameSize,
+                          uint32_t* type, uint8_t* data, uint32_t* dataSize) {
+  if (nameSize == nullptr) return ERROR_INVALID_PARAMETER;
+  // DWORD is unsigned long here, a different type from uint32_t. Optional
+  // outputs stay optional, as RegEnumValueA allows.
+  DWORD nameLength = *nameSize;
+  DWORD valueType = 0;
+  DWORD dataLength = dataSize != nullptr ? *dataSize : 0;
+  const LONG status = RegEnumValueA(AsKey(key), index, name, &nameLength, nullptr,
+                                    type != nullptr ? &valueType : nullptr, data,
+                                    dataSize != nullptr ? &dataLength : nullptr);
+  *nameSize = nameLength;
+  if (type != nullptr) *type = valueType;
+  if (dataSize != nullptr) *dataSize = dataLength;
+  return static_cast<int32_t>(status);
+}
+
+int32_t RegistryCloseKey(PlatformKey* key) { return static_cast<int32_t>(RegCloseKey(AsKey(key))); }

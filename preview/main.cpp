@@ -1,0 +1,5 @@
+#include <cstdio>
+
+#include "preview/preview.h"
+
+int main(int argc, char** argv) { return RunPreview(argc, argv, stdout, stderr); }

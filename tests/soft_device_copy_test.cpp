@@ -1,0 +1,72 @@
+// The software device's row copy: long rows take a streaming path with an
+// unaligned head and a tail, short or overlapping ones memmove. Whatever the
+// path, the destination row must equal the source row and nothing else may
+// change.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/software/software_host.h"
+
+namespace {
+
+constexpr uint32_t kX8R8G8B8 = 22;
+constexpr uint32_t kR8G8B8 = 20;
+
+void FillBytes(PlatformSurface* surface, uint8_t seed) {
+  const size_t size = SoftSurfaceByteSize(surface);
+  for (size_t i = 0; i < size; ++i) surface->bits[i] = static_cast<uint8_t>(i * 7 + seed);
+}
+
+TEST(SoftDeviceCopy, RowLandsExactlyForEveryLengthAndAlignment) {
+  struct Case {
+    uint32_t format;
+    uint32_t width;
+    int32_t sourceLeft;
+    int32_t sourceRight;
+    int32_t destinationX;
+    bool sameSurface;
+    int32_t sourceRow;
+    int32_t destinationRow;
+  };
+  const Case cases[] = {
+      {kX8R8G8B8, 1920, 0, 1920, 0, false, 5, 9},    // long, aligned
+      {kX8R8G8B8, 1920, 3, 1920, 0, false, 5, 9},    // unaligned source
+      {kX8R8G8B8, 1920, 0, 1917, 3, false, 5, 9},    // unaligned destination, odd tail
+      {kR8G8B8, 1925, 1, 1924, 2, false, 2, 0},      // 3-byte pixels, nothing aligned
+      {kX8R8G8B8, 1920, 0, 1920, 0, true, 20, 10},   // same surface, rows apart
+      {kX8R8G8B8, 1920, 0, 1920, 0, true, 10, 10},   // a row onto itself
+      {kX8R8G8B8, 1920, 0, 1900, 20, true, 10, 10},  // same row shifted: overlaps
+      {kX8R8G8B8, 1920, 20, 1920, 0, true, 10, 10},  // same row shifted the other way
+      {kX8R8G8B8, 1020, 0, 1020, 0, false, 1, 1},    // just under the streaming length
+      {kX8R8G8B8, 1024, 0, 1024, 0, false, 31, 31},  // the last row, by the guard page
+  };
+  for (const Case& c : cases) {
+    PlatformSurface* source = SoftSurfaceCreate(c.format, c.width, 32);
+    PlatformSurface* destination =
+        c.sameSurface ? source : SoftSurfaceCreate(c.format, c.width, 32);
+    FillBytes(source, 1);
+    if (!c.sameSurface) FillBytes(destination, 101);
+    const size_t size = SoftSurfaceByteSize(destination);
+    std::vector<uint8_t> expected(destination->bits, destination->bits + size);
+    const uint32_t pixel = SoftBytesPerPixel(c.format);
+    const size_t rowBytes = size_t(c.sourceRight - c.sourceLeft) * pixel;
+    std::memmove(expected.data() + size_t(destination->pitch) * c.destinationRow +
+                     size_t(c.destinationX) * pixel,
+                 SoftSurfaceRow(source, c.sourceRow) + size_t(c.sourceLeft) * pixel, rowBytes);
+
+    PlatformDevice device{};
+    const Rect row{c.sourceLeft, c.sourceRow, c.sourceRight, c.sourceRow + 1};
+    const Point to{c.destinationX, c.destinationRow};
+    ASSERT_EQ(DeviceCopyRect(&device, source, &row, destination, &to), PLATFORM_D3D_OK);
+    EXPECT_EQ(std::memcmp(destination->bits, expected.data(), size), 0)
+        << "width " << c.width << ", source columns " << c.sourceLeft << ".." << c.sourceRight
+        << " of row " << c.sourceRow << " to (" << c.destinationX << ", " << c.destinationRow << ")"
+        << (c.sameSurface ? " in the same surface" : "");
+    if (!c.sameSurface) SoftSurfaceDestroy(destination);
+    SoftSurfaceDestroy(source);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// Once the row map is built, a composed frame is only row copies and band
+// fills: nothing is allocated on the heap, and frames that alternate between
+// slots with the same layout never rebuild the map.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "compose/row_map.h"
+#include "hooks/hooks.h"
+#include "platform/software/software_host.h"
+#include "settings/slot_settings.h"
+#include "tests/support/allocation_counter.h"
+
+namespace {
+
+constexpr uint32_t kX8R8G8B8 = 22;
+
+struct Layout {
+  uint32_t leftOnTop;
+  uint32_t top;
+  uint32_t middle;
+  uint32_t bottom;
+};
+
+// Loads a slot from the software registry through the initialise hook.
+void LoadSlot(uint32_t slot, const Layout& layout) {
+  char path[SETTINGS_KEY_PATH_CAPACITY];
+  FormatSettingsKeyPath(slot, path);
+  SoftRegistrySetDword(path, "LeftOnTop", layout.leftOnTop);
+  SoftRegistrySetDword(path, "TopBlackLines", layout.top);
+  SoftRegistrySetDword(path, "MidBlackLines", layout.middle);
+  SoftRegistrySetDword(path, "BottomBlackLines", layout.bottom);
+  ASSERT_EQ(ZQK_DD8PostInitialize(0, slot, 0, 0, 0), RESULT_OK);
+}
+
+struct Frame {
+  PlatformSurface* left;
+  PlatformSurface* right;
+  PlatformDevice device;
+};
+
+Frame CreateFrame(uint32_t width, uint32_t height) {
+  return Frame{
+      SoftSurfaceCreate(kX8R8G8B8, width, height), SoftSurfaceCreate(kX8R8G8B8, width, height), {}};
+}
+
+void DestroyFrame(Frame& frame) {
+  SoftSurfaceDestroy(frame.left);
+  SoftSurfaceDestroy(frame.right);
+}
+
+int32_t Display(Frame& frame, uint32_t slot) {
+  return ZQK_DD8PreDisplay(0, slot, &frame.device, frame.left, frame.right);
+}
+
+// Every test starts from an empty registry and all-zero slots.
+void ResetSettings() {
+  SoftRegistryClear();
+  ResetSlotSettings();
+}
+
+// Without this the zero counts below would prove nothing.
+TEST(SteadyFrame, CounterSeesEveryKindOfAllocation) {
+  const uint64_t before = HeapAllocationCount();
+  void* volatile raw = std::malloc(16);
+  std::free(raw);
+  int* volatile single = new int(1);
+  delete single;
+  int* volatile nothrow = new (std::nothrow) int[4];
+  delete[] nothrow;
+  std::vector<int> vector(100);
+  EXPECT_GE(HeapAllocationCount() - before, 4u);
+}
+
+TEST(SteadyFrame, ComposedFrameAllocatesNothingOnceTheMapIsBuilt) {
+  ResetSettings();
+  const Layout layouts[] = {{0, 0, 0, 0},  {1, 0, 0, 0},    {0, 0, 45, 0},
+                            {1, 0, 45, 0}, {0, 10, 20, 10}, {1, 10, 20, 10}};
+  Frame frame = CreateFrame(1920, 1080);
+  for (const Layout& layout : layouts) {
+    LoadSlot(0, layout);
+    ASSERT_EQ(Display(frame, 0), RESULT_OK);
+    const uint64_t allocations = HeapAllocationCount();
+    const uint32_t builds = RowMapBuildCount();
+    EXPECT_EQ(Display(frame, 0), RESULT_OK);
+    EXPECT_EQ(HeapAllocationCount() - allocations, 0u)
+        << "LeftOnTop " << layout.leftOnTop << ", bands " << layout.top << "/" << layout.middle
+        << "/" << layout.bottom;
+    EXPECT_EQ(RowMapBuildCount(), builds);
+  }
+  DestroyFrame(frame);
+}
+
+TEST(SteadyFrame, AlternatingSlotsRebuildOnlyWhenTheBandsDiffer) {
+  ResetSettings();
+  struct Case {
+    Layout second;
+    uint32_t rebuildsPerFrame;
+  };
+  const Layout first{1, 0, 45, 0};
+  // The key holds only the band heights, the height and the frame origin:
+  // which eye goes on top does not change it.
+  const Case cases[] = {{{1, 0, 45, 0}, 0}, {{0, 0, 45, 0}, 0}, {{1, 10, 20, 10}, 1}};
+  Frame frame = CreateFrame(640, 480);
+  for (const Case& c : cases) {
+    LoadSlot(0, first);
+    LoadSlot(1, c.second);
+    ASSERT_EQ(Display(frame, 1), RESULT_OK);
+    const uint32_t builds = RowMapBuildCount();
+    const uint64_t allocations = HeapAllocationCount();
+    constexpr uint32_t kFrames = 8;
+    for (uint32_t i = 0; i < kFrames; ++i) EXPECT_EQ(Display(frame, i % 2), RESULT_OK);
+    EXPECT_EQ(RowMapBuildCount() - builds, c.rebuildsPerFrame * kFrames)
+        << "second slot bands " << c.second.top << "/" << c.second.middle << "/" << c.second.bottom
+        << ", LeftOnTop " << c.second.leftOnTop;
+    // A rebuild writes the static map in place: still nothing allocated.
+    EXPECT_EQ(HeapAllocationCount() - allocations, 0u);
+  }
+  DestroyFrame(frame);
+}
+
+}  // namespace
