@@ -24,13 +24,11 @@ constexpr uint32_t kMaxWidth = 256;
 constexpr uint32_t kMaxPixels = 65536;  // keeps tall surfaces narrow, and runs fast
 constexpr uint32_t kMaxSteps = 3;
 
-void Fail(const char* what) {
-  std::fprintf(stderr, "compose_fuzz: %s\n", what);
-  __builtin_trap();
-}
-
 void Check(bool holds, const char* what) {
-  if (!holds) Fail(what);
+  if (!holds) {
+    std::fprintf(stderr, "compose_fuzz: %s\n", what);
+    __builtin_trap();
+  }
 }
 
 // Codes the fill paints, codes it refuses, codes only the runtime knows and
@@ -45,8 +43,8 @@ uint32_t ConsumeFormat(FuzzedDataProvider& input) {
   return kFormats[choice % (sizeof kFormats / sizeof kFormats[0])];
 }
 
-// Whether the fill paints the format (black is every byte 0) and whether it
-// accepts it at all; P8 is accepted and left unpainted.
+// The formats the fill accepts. It paints all of them but P8, which it locks
+// and leaves as it was; black is every byte 0 in each.
 bool FillAccepts(uint32_t format) {
   return (format >= 20 && format <= 27) || format == 29 || format == 30 || format == 41;
 }
