@@ -40,3 +40,11 @@ ensure_i386_architecture() {
     _apt_updated=0
   fi
 }
+
+# What the Windows build and its runs under Wine need: the MinGW-w64
+# cross compilers, googletest's sources, 32-bit Wine, a virtual X server and
+# Mesa's 32-bit drivers for the Direct3D runtime.
+ensure_win32_packages() {
+  ensure_i386_architecture
+  ensure_packages g++-mingw-w64-i686 googletest wine wine32:i386 xvfb xauth libgl1-mesa-dri:i386
+}
