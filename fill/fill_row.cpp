@@ -35,11 +35,14 @@ static bool IsByteUniform(uint32_t byteWidth, uint32_t value) {
   return true;
 }
 
-// A row of 2-, 3- or 4-byte pixels is written as repeats of one block of
-// whole pixels. A copy of fixed size compiles to the target's widest plain
-// stores at any optimisation level, where a loop of pixel stores runs at the
-// speed of memset only when the compiler vectorises it.
-static constexpr size_t kBlockBytes = 96;  // a multiple of 2, 3 and 4
+// A row of 2-, 3- or 4-byte pixels starts as one block of whole pixels, which
+// is doubled up to a few kilobytes; that stretch, still in the first-level
+// cache, is then copied after itself until the row is full. The copies are
+// the C library's, with the machine's widest stores, where a loop of pixel
+// stores runs at the speed of memset only when the compiler vectorises it for
+// the machine it runs on.
+static constexpr size_t kBlockBytes = 96;         // a multiple of 2, 3 and 4
+static constexpr size_t kStretchBytes = 32 * 96;  // 3 KiB, well inside any L1
 
 static void FillRowInBlocks(uint8_t* destination, size_t count, uint32_t byteWidth, uint32_t value,
                             void (*walk)(uint8_t*, size_t, uint32_t)) {
@@ -48,14 +51,21 @@ static void FillRowInBlocks(uint8_t* destination, size_t count, uint32_t byteWid
     walk(destination, count, value);
     return;
   }
-  uint8_t block[kBlockBytes];
-  walk(block, kBlockBytes / byteWidth, value);
-  size_t done = 0;
-  for (; done + kBlockBytes <= bytes; done += kBlockBytes) {
-    std::memcpy(destination + done, block, kBlockBytes);
+  walk(destination, kBlockBytes / byteWidth, value);
+  // `done` and `stretch` stay multiples of the block, so every copy starts on
+  // a pixel, and no copy overlaps what it reads.
+  size_t done = kBlockBytes;
+  while (done < bytes && done < kStretchBytes) {
+    const size_t step = done < bytes - done ? done : bytes - done;
+    std::memcpy(destination + done, destination, step);
+    done += step;
   }
-  // What is left is whole pixels, and the block starts on a pixel.
-  std::memcpy(destination + done, block, bytes - done);
+  const size_t stretch = done;
+  while (done < bytes) {
+    const size_t step = stretch < bytes - done ? stretch : bytes - done;
+    std::memcpy(destination + done, destination, step);
+    done += step;
+  }
 }
 
 void FillRow(uint8_t* destination, size_t count, uint32_t byteWidth, uint32_t value) {

@@ -2,7 +2,7 @@
 // Destinations need no alignment. The per-format loops are plain pointer
 // walks; FillRow picks memset when every byte of the pixel is the same (black
 // in every format), which is the case the bands hit every frame, and otherwise
-// repeats a small block of whole pixels that the walk wrote once.
+// doubles a small block of whole pixels that the walk wrote once.
 #pragma once
 
 #include <cstddef>

@@ -26,9 +26,16 @@ int32_t FillSurfaceRect(PlatformSurface* surface, ColorRef colour, uint32_t x0, 
   if (byteWidth != 0 && x0 < xEnd) {
     const size_t count = xEnd - x0;
     uint8_t* base = static_cast<uint8_t*>(locked.bits);
-    for (uint32_t y = y0; y < yEnd; ++y) {
-      uint8_t* row = base + static_cast<ptrdiff_t>(locked.pitch) * y + size_t{byteWidth} * x0;
-      FillRow(row, count, byteWidth, value);
+    // Whole rows without padding are one run of memory: one fill for all.
+    const bool oneRun =
+        x0 == 0 && locked.pitch > 0 && size_t(locked.pitch) == count * byteWidth && y0 < yEnd;
+    if (oneRun) {
+      FillRow(base + size_t(locked.pitch) * y0, count * (yEnd - y0), byteWidth, value);
+    } else {
+      for (uint32_t y = y0; y < yEnd; ++y) {
+        uint8_t* row = base + static_cast<ptrdiff_t>(locked.pitch) * y + size_t{byteWidth} * x0;
+        FillRow(row, count, byteWidth, value);
+      }
     }
   }
   SurfaceUnlock(surface);

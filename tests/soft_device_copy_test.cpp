@@ -1,9 +1,11 @@
-// The software device's row copy: long rows take a streaming path with an
-// unaligned head and a tail, short or overlapping ones memmove. Whatever the
+// The software device's row copy: long rows into a large surface take a
+// streaming path with an unaligned head and a tail; short, overlapping or
+// cache-sized ones memmove. Whatever the
 // path, the destination row must equal the source row and nothing else may
 // change.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -42,30 +44,35 @@ TEST(SoftDeviceCopy, RowLandsExactlyForEveryLengthAndAlignment) {
       {kX8R8G8B8, 1020, 0, 1020, 0, false, 1, 1},    // just under the streaming length
       {kX8R8G8B8, 1024, 0, 1024, 0, false, 31, 31},  // the last row, by the guard page
   };
-  for (const Case& c : cases) {
-    PlatformSurface* source = SoftSurfaceCreate(c.format, c.width, 32);
-    PlatformSurface* destination =
-        c.sameSurface ? source : SoftSurfaceCreate(c.format, c.width, 32);
-    FillBytes(source, 1);
-    if (!c.sameSurface) FillBytes(destination, 101);
-    const size_t size = SoftSurfaceByteSize(destination);
-    std::vector<uint8_t> expected(destination->bits, destination->bits + size);
-    const uint32_t pixel = SoftBytesPerPixel(c.format);
-    const size_t rowBytes = size_t(c.sourceRight - c.sourceLeft) * pixel;
-    std::memmove(expected.data() + size_t(destination->pitch) * c.destinationRow +
-                     size_t(c.destinationX) * pixel,
-                 SoftSurfaceRow(source, c.sourceRow) + size_t(c.sourceLeft) * pixel, rowBytes);
+  // Streaming for every surface, then for none.
+  for (const size_t streamingSurfaceBytes : {size_t{1}, SIZE_MAX}) {
+    for (const Case& c : cases) {
+      PlatformSurface* source = SoftSurfaceCreate(c.format, c.width, 32);
+      PlatformSurface* destination =
+          c.sameSurface ? source : SoftSurfaceCreate(c.format, c.width, 32);
+      FillBytes(source, 1);
+      if (!c.sameSurface) FillBytes(destination, 101);
+      const size_t size = SoftSurfaceByteSize(destination);
+      std::vector<uint8_t> expected(destination->bits, destination->bits + size);
+      const uint32_t pixel = SoftBytesPerPixel(c.format);
+      const size_t rowBytes = size_t(c.sourceRight - c.sourceLeft) * pixel;
+      std::memmove(expected.data() + size_t(destination->pitch) * c.destinationRow +
+                       size_t(c.destinationX) * pixel,
+                   SoftSurfaceRow(source, c.sourceRow) + size_t(c.sourceLeft) * pixel, rowBytes);
 
-    PlatformDevice device{};
-    const Rect row{c.sourceLeft, c.sourceRow, c.sourceRight, c.sourceRow + 1};
-    const Point to{c.destinationX, c.destinationRow};
-    ASSERT_EQ(DeviceCopyRect(&device, source, &row, destination, &to), PLATFORM_D3D_OK);
-    EXPECT_EQ(std::memcmp(destination->bits, expected.data(), size), 0)
-        << "width " << c.width << ", source columns " << c.sourceLeft << ".." << c.sourceRight
-        << " of row " << c.sourceRow << " to (" << c.destinationX << ", " << c.destinationRow << ")"
-        << (c.sameSurface ? " in the same surface" : "");
-    if (!c.sameSurface) SoftSurfaceDestroy(destination);
-    SoftSurfaceDestroy(source);
+      PlatformDevice device{};
+      device.streamingSurfaceBytes = streamingSurfaceBytes;
+      const Rect row{c.sourceLeft, c.sourceRow, c.sourceRight, c.sourceRow + 1};
+      const Point to{c.destinationX, c.destinationRow};
+      ASSERT_EQ(DeviceCopyRect(&device, source, &row, destination, &to), PLATFORM_D3D_OK);
+      EXPECT_EQ(std::memcmp(destination->bits, expected.data(), size), 0)
+          << "width " << c.width << ", source columns " << c.sourceLeft << ".." << c.sourceRight
+          << " of row " << c.sourceRow << " to (" << c.destinationX << ", " << c.destinationRow
+          << ")" << (c.sameSurface ? " in the same surface" : "")
+          << (streamingSurfaceBytes == 1 ? ", streaming" : ", plain stores");
+      if (!c.sameSurface) SoftSurfaceDestroy(destination);
+      SoftSurfaceDestroy(source);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -133,16 +134,45 @@ int32_t SurfaceUnlock(PlatformSurface* surface) {
   return PLATFORM_D3D_OK;
 }
 
-// Copies one row. Rows of a frame are written once and not read back soon,
-// so long ones that do not overlap their source go straight to memory with
-// streaming stores, as a copy engine would, instead of first reading every
-// destination line into the cache; the rest use memmove.
+// Copies one row. Rows of a frame are written once and not read back soon:
+// when the frame is too large for the cache, long rows that do not overlap
+// their source go straight to memory with streaming stores, as a copy engine
+// would, instead of first reading every destination line into the cache.
+// When the frame fits in the cache, plain stores keep it there, and are faster.
 static constexpr size_t kStreamingRowBytes = 4096;
+static constexpr size_t kFallbackCacheBytes = size_t{8} << 20;
 
-static void CopyRowBytes(uint8_t* to, const uint8_t* from, size_t bytes) {
+// The last-level cache's size as the kernel reports it ("32768K"), which is
+// also right in virtual machines whose CPUID answers are not.
+static size_t LastLevelCacheBytes() {
+  static const char* const kPaths[] = {"/sys/devices/system/cpu/cpu0/cache/index3/size",
+                                       "/sys/devices/system/cpu/cpu0/cache/index2/size"};
+  for (const char* path : kPaths) {
+    FILE* file = std::fopen(path, "r");
+    if (file == nullptr) continue;
+    unsigned long long size = 0;
+    char unit = 0;
+    const int read = std::fscanf(file, "%llu%c", &size, &unit);
+    std::fclose(file);
+    if (read < 1 || size == 0) continue;
+    if (read == 2 && (unit == 'K' || unit == 'k')) size <<= 10;
+    if (read == 2 && (unit == 'M' || unit == 'm')) size <<= 20;
+    return static_cast<size_t>(size);
+  }
+  const long size = sysconf(_SC_LEVEL3_CACHE_SIZE);
+  return size > 0 ? static_cast<size_t>(size) : kFallbackCacheBytes;
+}
+
+static size_t StreamingSurfaceBytes(const PlatformDevice* device) {
+  if (device->streamingSurfaceBytes != 0) return device->streamingSurfaceBytes;
+  static const size_t fromCache = LastLevelCacheBytes() / 2;
+  return fromCache;
+}
+
+static void CopyRowBytes(uint8_t* to, const uint8_t* from, size_t bytes, bool streaming) {
 #if defined(__SSE2__)
   const bool apart = to + bytes <= from || from + bytes <= to;
-  if (apart && bytes >= kStreamingRowBytes) {
+  if (streaming && apart && bytes >= kStreamingRowBytes) {
     const size_t head = (16 - reinterpret_cast<uintptr_t>(to) % 16) % 16;
     std::memcpy(to, from, head);
     size_t done = head;
@@ -163,6 +193,8 @@ static void CopyRowBytes(uint8_t* to, const uint8_t* from, size_t bytes) {
     _mm_sfence();
     return;
   }
+#else
+  (void)streaming;
 #endif
   std::memmove(to, from, bytes);
 }
@@ -200,13 +232,14 @@ int32_t DeviceCopyRect(PlatformDevice* device, PlatformSurface* source, const Re
   // Rows of the same surface may overlap; copy in the order that reads each
   // source row before it is overwritten.
   const bool upward = source == destination && y > r.top;
+  const bool streaming = SoftSurfaceByteSize(destination) > StreamingSurfaceBytes(device);
   for (int64_t i = 0; i < height; ++i) {
     const int64_t row = upward ? height - 1 - i : i;
     const uint8_t* from = SoftSurfaceRow(source, static_cast<uint32_t>(r.top + row)) +
                           static_cast<size_t>(r.left) * bytesPerPixel;
     uint8_t* to = SoftSurfaceRow(destination, static_cast<uint32_t>(y + row)) +
                   static_cast<size_t>(x) * bytesPerPixel;
-    CopyRowBytes(to, from, rowBytes);
+    CopyRowBytes(to, from, rowBytes, streaming);
   }
   return PLATFORM_D3D_OK;
 }

@@ -29,6 +29,10 @@ struct PlatformSurface {
 struct PlatformDevice {
   uint32_t copyCalls;      // every DeviceCopyRect call
   uint32_t refusedCopies;  // calls that copied nothing and returned an error
+  // Long rows copied into a destination surface of more than this many bytes
+  // bypass the cache (streaming stores); 0 takes half the last-level cache,
+  // since a frame's working set is both of its surfaces.
+  size_t streamingSurfaceBytes;
 };
 
 // Bytes one pixel takes in memory for a Direct3D 8 format code: the runtime's
