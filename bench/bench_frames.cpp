@@ -1,7 +1,7 @@
 #include "bench/bench_frames.h"
 
 #include "hooks/hooks.h"
-#include "settings/slot_settings.h"
+#include "tests/support/slot_registry.h"
 
 EyePair CreateEyePair(FrameSize size) {
   EyePair pair{SoftSurfaceCreate(kFormatX8R8G8B8, size.width, size.height),
@@ -27,12 +27,7 @@ void FillEye(uint8_t* bits, int32_t pitch, FrameSize size, uint32_t eye) {
 }
 
 void LoadSlot(uint32_t slot, uint32_t leftOnTop, Bands bands) {
-  char path[SETTINGS_KEY_PATH_CAPACITY];
-  FormatSettingsKeyPath(slot, path);
-  SoftRegistrySetDword(path, "LeftOnTop", leftOnTop);
-  SoftRegistrySetDword(path, "TopBlackLines", bands.top);
-  SoftRegistrySetDword(path, "MidBlackLines", bands.middle);
-  SoftRegistrySetDword(path, "BottomBlackLines", bands.bottom);
+  StoreSlotSettings(slot, leftOnTop, bands.top, bands.middle, bands.bottom);
   ZQK_DD8PostInitialize(0, slot, 0, 0, 0);
 }
 

@@ -35,12 +35,12 @@ static bool IsByteUniform(uint32_t byteWidth, uint32_t value) {
   return true;
 }
 
-// A row of 2-, 3- or 4-byte pixels starts as one block of whole pixels, which
-// is doubled up to a few kilobytes; that stretch, still in the first-level
-// cache, is then copied after itself until the row is full. The copies are
-// the C library's, with the machine's widest stores, where a loop of pixel
-// stores runs at the speed of memset only when the compiler vectorises it for
-// the machine it runs on.
+// A row of 2-, 3- or 4-byte pixels starts as one block of whole pixels; the
+// part already written is then copied after itself, doubling up to a few
+// kilobytes and from there in steps of that stretch, which stays in the
+// first-level cache. The copies are the C library's, with the machine's
+// widest stores, where a loop of pixel stores runs at the speed of memset only
+// when the compiler vectorises it for the machine it runs on.
 static constexpr size_t kBlockBytes = 96;         // a multiple of 2, 3 and 4
 static constexpr size_t kStretchBytes = 32 * 96;  // 3 KiB, well inside any L1
 
@@ -52,17 +52,11 @@ static void FillRowInBlocks(uint8_t* destination, size_t count, uint32_t byteWid
     return;
   }
   walk(destination, kBlockBytes / byteWidth, value);
-  // `done` and `stretch` stay multiples of the block, so every copy starts on
-  // a pixel, and no copy overlaps what it reads.
-  size_t done = kBlockBytes;
-  while (done < bytes && done < kStretchBytes) {
-    const size_t step = done < bytes - done ? done : bytes - done;
-    std::memcpy(destination + done, destination, step);
-    done += step;
-  }
-  const size_t stretch = done;
-  while (done < bytes) {
-    const size_t step = stretch < bytes - done ? stretch : bytes - done;
+  // Every step but the last is a multiple of the block, so each copy starts
+  // on a pixel; a step never exceeds what is written, so no copy overlaps.
+  for (size_t done = kBlockBytes; done < bytes;) {
+    size_t step = done < kStretchBytes ? done : kStretchBytes;
+    if (step > bytes - done) step = bytes - done;
     std::memcpy(destination + done, destination, step);
     done += step;
   }

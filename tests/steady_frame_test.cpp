@@ -10,8 +10,8 @@
 #include "compose/row_map.h"
 #include "hooks/hooks.h"
 #include "platform/software/software_host.h"
-#include "settings/slot_settings.h"
 #include "tests/support/allocation_counter.h"
+#include "tests/support/slot_registry.h"
 
 namespace {
 
@@ -26,12 +26,7 @@ struct Layout {
 
 // Loads a slot from the software registry through the initialise hook.
 void LoadSlot(uint32_t slot, const Layout& layout) {
-  char path[SETTINGS_KEY_PATH_CAPACITY];
-  FormatSettingsKeyPath(slot, path);
-  SoftRegistrySetDword(path, "LeftOnTop", layout.leftOnTop);
-  SoftRegistrySetDword(path, "TopBlackLines", layout.top);
-  SoftRegistrySetDword(path, "MidBlackLines", layout.middle);
-  SoftRegistrySetDword(path, "BottomBlackLines", layout.bottom);
+  StoreSlotSettings(slot, layout.leftOnTop, layout.top, layout.middle, layout.bottom);
   ASSERT_EQ(ZQK_DD8PostInitialize(0, slot, 0, 0, 0), RESULT_OK);
 }
 

@@ -16,6 +16,7 @@
 #include "settings/slot_settings.h"
 #include "tests/fuzz/guarded_surface.h"
 #include "tests/support/reference_frame.h"
+#include "tests/support/slot_registry.h"
 
 namespace {
 
@@ -151,15 +152,6 @@ bool Composable(bool present, const Rect& a, const SurfaceShape& sa, const Rect&
   return height >= 1 && height <= 4096 && uint64_t{top} + middle + bottom <= uint64_t(height);
 }
 
-void SetSlotValues(uint32_t slot, const FrameSettings& s) {
-  char path[SETTINGS_KEY_PATH_CAPACITY];
-  FormatSettingsKeyPath(slot, path);
-  SoftRegistrySetDword(path, "LeftOnTop", s.leftOnTop);
-  SoftRegistrySetDword(path, "TopBlackLines", s.top);
-  SoftRegistrySetDword(path, "MidBlackLines", s.middle);
-  SoftRegistrySetDword(path, "BottomBlackLines", s.bottom);
-}
-
 // One small fixed composition, so every input starts from the same row-map
 // key whatever ran before it.
 void ResetRowMapKey() {
@@ -215,7 +207,7 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
   // The settings reach the slot the way the host's do: registry, then the
   // initialise hook. A slot past the store is refused and keeps nothing.
   const uint32_t loadedSlot = slot % SLOT_COUNT;
-  SetSlotValues(loadedSlot, settings);
+  StoreSlotSettings(loadedSlot, settings.leftOnTop, settings.top, settings.middle, settings.bottom);
   Check(ZQK_DD8PostInitialize(0, loadedSlot, 0, 0, 0) == RESULT_OK, "initialise failed");
   if (slot >= SLOT_COUNT) {
     Check(ZQK_DD8PostInitialize(0, slot, 0, 0, 0) == RESULT_BAD_CALL, "slot past the store loaded");
