@@ -46,5 +46,5 @@ ensure_i386_architecture() {
 # Mesa's 32-bit drivers for the Direct3D runtime.
 ensure_win32_packages() {
   ensure_i386_architecture
-  ensure_packages g++-mingw-w64-i686 googletest wine wine32:i386 xvfb xauth libgl1-mesa-dri:i386
+  ensure_packages g++-mingw-w64-i686 googletest libstb-dev wine wine32:i386 xvfb xauth libgl1-mesa-dri:i386
 }

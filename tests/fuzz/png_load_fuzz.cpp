@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/software/software_host.h"
-#include "preview/png_io.h"
-#include "preview/surface_pixels.h"
+#include "tools/preview/png_read.h"
+#include "tools/preview/surface_pixels.h"
 
 namespace {
 

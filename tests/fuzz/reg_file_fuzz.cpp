@@ -9,9 +9,9 @@
 
 #include "hooks/hooks.h"
 #include "platform/software/software_host.h"
-#include "preview/reg_apply.h"
-#include "preview/reg_file.h"
 #include "settings/slot_settings.h"
+#include "tools/common/reg_file.h"
+#include "tools/preview/reg_apply.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "preview/reg_file.h"
+#include "tools/common/reg_file.h"
 
 struct RegApplySummary {
   uint32_t keysWritten;          // keys under HKEY_LOCAL_MACHINE left in the registry

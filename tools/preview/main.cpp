@@ -1,5 +1,5 @@
 #include <cstdio>
 
-#include "preview/preview.h"
+#include "tools/preview/preview.h"
 
 int main(int argc, char** argv) { return RunPreview(argc, argv, stdout, stderr); }

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "preview/png_io.h"
-#include "preview/preview.h"
-#include "preview/surface_pixels.h"
-#include "preview/tests/temp_dir.h"
 #include "settings/slot_settings.h"
 #include "tests/support/reference_frame.h"
+#include "tools/preview/png_read.h"
+#include "tools/preview/preview.h"
+#include "tools/preview/surface_pixels.h"
+#include "tools/preview/tests/temp_dir.h"
 
 namespace {
 

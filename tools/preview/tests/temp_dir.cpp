@@ -1,4 +1,4 @@
-#include "preview/tests/temp_dir.h"
+#include "tools/preview/tests/temp_dir.h"
 
 #include <dirent.h>
 #include <unistd.h>

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "preview/png_io.h"
+#include "tools/common/png_write.h"
 
 constexpr uint32_t TEST_CARD_WIDTH = 1280;
 constexpr uint32_t TEST_CARD_HEIGHT = 720;

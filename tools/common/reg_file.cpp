@@ -1,5 +1,5 @@
 // Registry file reader: text decoding, then one logical line at a time.
-#include "preview/reg_file.h"
+#include "tools/common/reg_file.h"
 
 #include <cstdio>
 

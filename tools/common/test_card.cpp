@@ -1,4 +1,4 @@
-#include "preview/test_card.h"
+#include "tools/common/test_card.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Pictures into surfaces of each format and back, and the test card.
-#include "preview/surface_pixels.h"
+#include "tools/preview/surface_pixels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "preview/test_card.h"
+#include "tools/common/test_card.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // PNG decoding: colour types other than RGB, transparency, limits and
 // damaged input.
-#include "preview/png_io.h"
+#include "tools/preview/png_read.h"
 
 #include <gtest/gtest.h>
 #include <png.h>

@@ -1,6 +1,6 @@
 // The registry editor's import, replayed on a plain model of the keys and
 // then copied into the software registry.
-#include "preview/reg_apply.h"
+#include "tools/preview/reg_apply.h"
 
 #include <string>
 #include <vector>

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "platform/software/software_host.h"
-#include "preview/png_io.h"
+#include "tools/preview/png_read.h"
 
 // The format code for a name such as "x8r8g8b8" or "R5G6B5" (any case), or 0
 // for a name the preview does not know.

@@ -1,6 +1,6 @@
 // The registry file reader: each kind of value line, the text encodings, the
 // import's effects on the software registry, and the lines it refuses.
-#include "preview/reg_file.h"
+#include "tools/common/reg_file.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/software/software_host.h"
-#include "preview/reg_apply.h"
 #include "settings/registry_reader.h"
+#include "tools/preview/reg_apply.h"
 
 namespace {
 

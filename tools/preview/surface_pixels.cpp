@@ -1,4 +1,4 @@
-#include "preview/surface_pixels.h"
+#include "tools/preview/surface_pixels.h"
 
 #include "fill/pixel_format.h"
 

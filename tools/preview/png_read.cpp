@@ -1,6 +1,6 @@
 // libpng's simplified interface does the decoding; it keeps its error jumps
 // to itself, so no C++ frame is ever skipped.
-#include "preview/png_io.h"
+#include "tools/preview/png_read.h"
 
 #include <png.h>
 
@@ -39,35 +39,5 @@ PngResult DecodePng(const uint8_t* bytes, size_t size, const PngLimits& limits, 
   image->width = png.width;
   image->height = png.height;
   image->pixels = std::move(pixels);
-  return PNG_RESULT_OK;
-}
-
-PngResult EncodePng(const RgbImage& image, std::vector<uint8_t>* bytes, std::string* message) {
-  bytes->clear();
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  png.width = image.width;
-  png.height = image.height;
-  png.format = PNG_FORMAT_RGB;
-  if (image.pixels.size() != size_t{image.width} * image.height * 3) {
-    *message = "picture buffer does not match its size";
-    return PNG_RESULT_NOT_ENCODED;
-  }
-  png_alloc_size_t length = 0;
-  if (!png_image_write_to_memory(&png, nullptr, &length, 0, image.pixels.data(), 0, nullptr)) {
-    *message = std::string("PNG encoding failed: ") + png.message;
-    png_image_free(&png);
-    return PNG_RESULT_NOT_ENCODED;
-  }
-  bytes->resize(length);
-  if (!png_image_write_to_memory(&png, bytes->data(), &length, 0, image.pixels.data(), 0,
-                                 nullptr)) {
-    *message = std::string("PNG encoding failed: ") + png.message;
-    bytes->clear();
-    png_image_free(&png);
-    return PNG_RESULT_NOT_ENCODED;
-  }
-  bytes->resize(length);
   return PNG_RESULT_OK;
 }

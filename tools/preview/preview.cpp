@@ -1,6 +1,6 @@
 // Reads the pictures and the settings, loads the settings through the
 // initialise hook, composes through the display hook and writes the frame.
-#include "preview/preview.h"
+#include "tools/preview/preview.h"
 
 #include <cstdint>
 #include <cstring>
@@ -9,13 +9,13 @@
 #include "compose/layout.h"
 #include "hooks/hooks.h"
 #include "platform/software/software_host.h"
-#include "preview/file_io.h"
-#include "preview/png_io.h"
-#include "preview/reg_apply.h"
-#include "preview/reg_file.h"
-#include "preview/surface_pixels.h"
-#include "preview/test_card.h"
 #include "settings/slot_settings.h"
+#include "tools/common/file_io.h"
+#include "tools/common/reg_file.h"
+#include "tools/common/test_card.h"
+#include "tools/preview/png_read.h"
+#include "tools/preview/reg_apply.h"
+#include "tools/preview/surface_pixels.h"
 
 namespace {
 
