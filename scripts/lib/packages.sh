@@ -41,10 +41,18 @@ ensure_i386_architecture() {
   fi
 }
 
-# What the Windows build and its runs under Wine need: the MinGW-w64
-# cross compilers, googletest's sources, 32-bit Wine, a virtual X server and
-# Mesa's 32-bit drivers for the Direct3D runtime.
+# What the Windows build needs: the MinGW-w64 cross compilers and binutils,
+# googletest's sources (the build configures the Wine tests) and
+# stb_image_write for the tools.
+ensure_win32_build_packages() {
+  ensure_packages cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest libstb-dev
+}
+
+# What the Windows build and its runs under Wine need: the build's packages,
+# 32-bit Wine, a virtual X server and Mesa's 32-bit drivers for the Direct3D
+# runtime.
 ensure_win32_packages() {
+  ensure_win32_build_packages
   ensure_i386_architecture
-  ensure_packages g++-mingw-w64-i686 googletest libstb-dev wine wine32:i386 xvfb xauth libgl1-mesa-dri:i386
+  ensure_packages wine wine32:i386 xvfb xauth libgl1-mesa-dri:i386
 }
