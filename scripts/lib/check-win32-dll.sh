@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the built plug-in DLL with objdump: it must export exactly the
-# sixteen hooks at ordinals 1 to 16 and import only system DLLs, none of the
-# MinGW runtime DLLs a stock Windows lacks.
+# sixteen hooks at ordinals 1 to 16 and import only Windows system DLLs
+# (check-win32-imports.sh).
 set -euo pipefail
 dll="$1"
 
@@ -40,12 +40,9 @@ if [ "$actual_exports" != "$expected_exports" ] || [ "$functions" -ne 16 ]; then
   status=1
 fi
 
-imports=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
-if grep -Eiq '^(libstdc\+\+-6|libgcc_s_.*|libwinpthread-1)\.dll$' <<<"$imports"; then
-  echo "$dll imports a MinGW runtime DLL:" >&2
-  echo "$imports" >&2
+if ! imports=$("$(dirname "$0")/check-win32-imports.sh" "$dll"); then
   status=1
 fi
 
-[ "$status" -eq 0 ] && echo "$dll: 16 exports at ordinals 1..16; imports: $(echo $imports)"
+[ "$status" -eq 0 ] && echo "$dll: 16 exports at ordinals 1..16; ${imports#"$dll: "}"
 exit "$status"
