@@ -22,6 +22,7 @@ IFS=. read -r major minor patch <<<"$version"
 package_output="$(scripts/package)"
 zip="$(head -n 1 <<<"$package_output")"
 [ "$(basename "$zip")" = "ZQK60OU_DD8-$version-win32.zip" ] || fail "zip is named $(basename "$zip")"
+grep -q "^## \[$version\] - " CHANGELOG.md || fail "CHANGELOG.md has no entry for $version"
 
 # Exactly these files, and nothing else (no directory entries either).
 expected="$({
