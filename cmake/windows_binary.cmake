@@ -17,8 +17,9 @@ add_compile_options(
     "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_BINARY_DIR}=build>"
     "$<$<COMPILE_LANGUAGE:C,CXX>:-g>")
 
-find_program(ZQK_OBJCOPY NAMES ${CMAKE_OBJCOPY} i686-w64-mingw32-objcopy REQUIRED)
-find_program(ZQK_STRIP NAMES ${CMAKE_STRIP} i686-w64-mingw32-strip REQUIRED)
+if(NOT CMAKE_OBJCOPY OR NOT CMAKE_STRIP)
+  message(FATAL_ERROR "the toolchain's objcopy and strip are missing (binutils-mingw-w64-i686)")
+endif()
 
 # The C and C++ runtimes are linked in, so each binary loads on a stock
 # Windows with nothing but system DLLs beside it.
@@ -82,10 +83,10 @@ END
   # 0 is what the linker leaves there.
   set(pe_tools ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0)
   add_custom_command(TARGET ${target} POST_BUILD
-      COMMAND ${pe_tools} ${ZQK_OBJCOPY} --only-keep-debug $<TARGET_FILE_NAME:${target}>
+      COMMAND ${pe_tools} ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE_NAME:${target}>
               $<TARGET_FILE_NAME:${target}>.debug
-      COMMAND ${pe_tools} ${ZQK_STRIP} --strip-all $<TARGET_FILE_NAME:${target}>
-      COMMAND ${pe_tools} ${ZQK_OBJCOPY}
+      COMMAND ${pe_tools} ${CMAKE_STRIP} --strip-all $<TARGET_FILE_NAME:${target}>
+      COMMAND ${pe_tools} ${CMAKE_OBJCOPY}
               --add-gnu-debuglink=$<TARGET_FILE_NAME:${target}>.debug
               $<TARGET_FILE_NAME:${target}>
       WORKING_DIRECTORY $<TARGET_FILE_DIR:${target}>
