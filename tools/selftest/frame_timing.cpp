@@ -187,10 +187,11 @@ StepOutcome TimeFrames(const Device& device, const Plugin& plugin, const TimingJ
   }
   if (rows.empty()) return StepOutcome::kContinue;
   report->Note(
-      Format("time %ux%u, slot %u, median of %u frames in microseconds; whole = one "
+      Format("time %ux%u, slot %u, median of %u frame%s in microseconds; whole = one "
              "whole-surface CopyRects, rows = the plug-in's %u one-row CopyRects calls "
              "issued directly, plug-in = one ZQK_DD8PreDisplay",
-             job.width, job.height, job.slot, job.frames, layout.upperRows + layout.lowerRows));
+             job.width, job.height, job.slot, job.frames, job.frames == 1 ? "" : "s",
+             layout.upperRows + layout.lowerRows));
   report->Note(Format("time %-14s %-9s %10s %10s %10s %15s %14s", "surface", "format", "whole",
                       "rows", "plug-in", "plug-in/whole", "plug-in/rows"));
   for (const TimingRow& row : rows) {

@@ -138,11 +138,11 @@ int RunSelftest(int argc, const char* const* argv, FILE* out, FILE* err) {
   OSVERSIONINFOA system{};
   system.dwOSVersionInfoSize = sizeof system;
   GetVersionExA(&system);
-  report.Note(
-      Format("zqk-selftest %s on Windows %lu.%lu build %lu: slot %u, frame %ux%u, %u timing "
-             "frames",
-             ZQK_VERSION, system.dwMajorVersion, system.dwMinorVersion, system.dwBuildNumber,
-             options.slot, options.width, options.height, options.frames));
+  report.Note(Format(
+      "zqk-selftest %s on Windows %lu.%lu build %lu: slot %u, frame %ux%u, %u timing "
+      "frame%s",
+      ZQK_VERSION, system.dwMajorVersion, system.dwMinorVersion, system.dwBuildNumber, options.slot,
+      options.width, options.height, options.frames, options.frames == 1 ? "" : "s"));
 
   Plugin plugin;
   HookFault fault{};
