@@ -68,9 +68,9 @@ void NoteLayout(const SelftestOptions& options, const FrameSettings& s, bool ban
                 Report* report) {
   if (!bandsFit) {
     report->Note(
-        Format("layout: bands of %u rows in all do not fit the %u-row frame; the plug-in "
-               "must refuse it and leave it unchanged",
-               s.top + s.middle + s.bottom, options.height));
+        Format("layout: bands of %u + %u + %u rows do not fit the %u-row frame; the "
+               "plug-in must refuse it and leave it unchanged",
+               s.top, s.middle, s.bottom, options.height));
     return;
   }
   const OverUnderLayout layout = ComputeOverUnderLayout(options.height, s.top, s.middle, s.bottom);
