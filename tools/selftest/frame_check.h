@@ -5,21 +5,11 @@
 
 #include <cstdint>
 
-#include "tests/support/reference_frame.h"
 #include "tools/common/png_write.h"
 #include "tools/selftest/d3d_device.h"
+#include "tools/selftest/frame_job.h"
 #include "tools/selftest/plugin_module.h"
 #include "tools/selftest/report.h"
-
-struct FrameJob {
-  uint32_t slot;
-  uint32_t width;
-  uint32_t height;
-  FrameSettings settings;  // as the plug-in loaded them for the slot
-  bool bandsFit;           // false: the plug-in must refuse the frame
-  const RgbImage* leftCard;
-  const RgbImage* rightCard;
-};
 
 // Runs every case. `composed` receives the X8R8G8B8 image-surface frame (or
 // the first image-surface frame there is) as RGB; it stays empty when no

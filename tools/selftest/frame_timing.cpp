@@ -22,7 +22,7 @@ struct RowCopy {
 // surface, one call each, from the same row map. Only the order inside the
 // first pass differs (the plug-in orders it so that no row is overwritten
 // before it is read; the cost of a call does not depend on it).
-std::vector<RowCopy> PluginRowCopies(const TimingJob& job, IDirect3DSurface8* first,
+std::vector<RowCopy> PluginRowCopies(const FrameJob& job, IDirect3DSurface8* first,
                                      IDirect3DSurface8* second) {
   const FrameSettings& s = job.settings;
   std::vector<uint32_t> map(job.height);
@@ -72,7 +72,7 @@ struct TimingRow {
 
 // Times one kind of surface. Returns false (with `why`) when the kind cannot
 // be timed; `faulted` when the plug-in faulted.
-bool TimeKind(const Device& device, const Plugin& plugin, const TimingJob& job, SurfaceKind kind,
+bool TimeKind(const Device& device, const Plugin& plugin, const FrameJob& job, SurfaceKind kind,
               TimingRow* row, std::string* why, HookFault* fault, bool* faulted) {
   IDirect3DDevice8* d = device.device;
   OwnedSurface first;
@@ -162,7 +162,7 @@ bool TimeKind(const Device& device, const Plugin& plugin, const TimingJob& job, 
 
 }  // namespace
 
-StepOutcome TimeFrames(const Device& device, const Plugin& plugin, const TimingJob& job,
+StepOutcome TimeFrames(const Device& device, const Plugin& plugin, const FrameJob& job,
                        Report* report, HookFault* fault) {
   if (!job.bandsFit) {
     report->Note("time: not measured, the plug-in refuses a frame whose bands do not fit");

@@ -6,23 +6,11 @@
 
 #include <cstdint>
 
-#include "tests/support/reference_frame.h"
-#include "tools/common/png_write.h"
 #include "tools/selftest/d3d_device.h"
+#include "tools/selftest/frame_job.h"
 #include "tools/selftest/plugin_module.h"
 #include "tools/selftest/report.h"
 
-struct TimingJob {
-  uint32_t slot;
-  uint32_t width;
-  uint32_t height;
-  uint32_t frames;         // timed repetitions of each case
-  FrameSettings settings;  // as the plug-in loaded them for the slot
-  bool bandsFit;
-  const RgbImage* leftCard;
-  const RgbImage* rightCard;
-};
-
 // Prints the table as NOTE lines. kFaulted leaves `fault` filled.
-StepOutcome TimeFrames(const Device& device, const Plugin& plugin, const TimingJob& job,
+StepOutcome TimeFrames(const Device& device, const Plugin& plugin, const FrameJob& job,
                        Report* report, HookFault* fault);

@@ -1,5 +1,7 @@
 #include "tools/selftest/selftest.h"
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -97,6 +99,19 @@ void WriteFramePicture(const std::string& path, const RgbImage& picture, Report*
                       picture.width, picture.height));
 }
 
+// "Windows 10.0 build 19045". Asked of ntdll, which answers with the real
+// version where GetVersionEx answers with the one the program is marked for.
+std::string WindowsVersion() {
+  using GetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+  const auto getVersion = reinterpret_cast<GetVersionFunction>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetVersion")));
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (getVersion == nullptr || getVersion(&version) != 0) return "Windows (version unknown)";
+  return Format("Windows %lu.%lu build %lu", version.dwMajorVersion, version.dwMinorVersion,
+                version.dwBuildNumber);
+}
+
 int Stop(Report* report, FILE* err, const std::string& reason) {
   report->Summary();
   std::fprintf(err, "zqk-selftest: %s\n", reason.c_str());
@@ -135,14 +150,9 @@ int RunSelftest(int argc, const char* const* argv, FILE* out, FILE* err) {
   if (options.dllPath.empty()) options.dllPath = DefaultPluginPath();
 
   Report report(out);
-  OSVERSIONINFOA system{};
-  system.dwOSVersionInfoSize = sizeof system;
-  GetVersionExA(&system);
-  report.Note(Format(
-      "zqk-selftest %s on Windows %lu.%lu build %lu: slot %u, frame %ux%u, %u timing "
-      "frame%s",
-      ZQK_VERSION, system.dwMajorVersion, system.dwMinorVersion, system.dwBuildNumber, options.slot,
-      options.width, options.height, options.frames, options.frames == 1 ? "" : "s"));
+  report.Note(Format("zqk-selftest %s on %s: slot %u, frame %ux%u, %u timing frame%s", ZQK_VERSION,
+                     WindowsVersion().c_str(), options.slot, options.width, options.height,
+                     options.frames, options.frames == 1 ? "" : "s"));
 
   Plugin plugin;
   HookFault fault{};
@@ -178,17 +188,15 @@ int RunSelftest(int argc, const char* const* argv, FILE* out, FILE* err) {
 
   const RgbImage leftCard = MakeTestCard(TEST_CARD_LEFT, options.width, options.height);
   const RgbImage rightCard = MakeTestCard(TEST_CARD_RIGHT, options.width, options.height);
-  const FrameJob frames{options.slot, options.width, options.height, settings,
-                        bandsFit,     &leftCard,     &rightCard};
+  const FrameJob job{options.slot, options.width, options.height, options.frames,
+                     settings,     bandsFit,      &leftCard,      &rightCard};
   RgbImage composed{0, 0, {}};
-  if (CheckFrames(device, plugin, frames, &report, &fault, &composed) == StepOutcome::kFaulted) {
+  if (CheckFrames(device, plugin, job, &report, &fault, &composed) == StepOutcome::kFaulted) {
     ReleaseDevice(&device);
     return StopAfterFault(&report);
   }
 
-  const TimingJob timing{options.slot, options.width, options.height, options.frames,
-                         settings,     bandsFit,      &leftCard,      &rightCard};
-  if (TimeFrames(device, plugin, timing, &report, &fault) == StepOutcome::kFaulted) {
+  if (TimeFrames(device, plugin, job, &report, &fault) == StepOutcome::kFaulted) {
     ReleaseDevice(&device);
     return StopAfterFault(&report);
   }
