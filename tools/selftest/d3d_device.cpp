@@ -118,7 +118,7 @@ const char* SurfaceKindName(SurfaceKind kind) {
 
 HRESULT CreateSurface(const Device& device, SurfaceKind kind, D3DFORMAT format, uint32_t width,
                       uint32_t height, OwnedSurface* out) {
-  *out = OwnedSurface{};
+  ReleaseSurface(out);
   IDirect3DDevice8* d = device.device;
   switch (kind) {
     case SurfaceKind::kImage:
@@ -152,8 +152,11 @@ HRESULT CreateSurface(const Device& device, SurfaceKind kind, D3DFORMAT format, 
 void ReleaseSurface(OwnedSurface* surface) {
   if (surface->surface != nullptr) surface->surface->Release();
   if (surface->texture != nullptr) surface->texture->Release();
-  *surface = OwnedSurface{};
+  surface->surface = nullptr;
+  surface->texture = nullptr;
 }
+
+OwnedSurface::~OwnedSurface() { ReleaseSurface(this); }
 
 bool SurfaceLocks(IDirect3DSurface8* surface) {
   D3DLOCKED_RECT locked{};

@@ -38,14 +38,20 @@ enum class SurfaceKind {
 // "image-surface", "render-target" and so on: one word, for the report.
 const char* SurfaceKindName(SurfaceKind kind);
 
-// A surface of a kind, with the texture that owns it, if any.
+// A surface of a kind, with the texture that owns it, if any; released when
+// it goes out of scope.
 struct OwnedSurface {
+  OwnedSurface() = default;
+  OwnedSurface(const OwnedSurface&) = delete;
+  OwnedSurface& operator=(const OwnedSurface&) = delete;
+  ~OwnedSurface();
+
   IDirect3DSurface8* surface = nullptr;
   IDirect3DTexture8* texture = nullptr;
 };
 
-// Creates a surface of `kind`; for the back buffer, hands out the device's
-// own. Returns the runtime's status.
+// Creates a surface of `kind` into `out`, releasing what it held; for the
+// back buffer, hands out the device's own. Returns the runtime's status.
 HRESULT CreateSurface(const Device& device, SurfaceKind kind, D3DFORMAT format, uint32_t width,
                       uint32_t height, OwnedSurface* out);
 void ReleaseSurface(OwnedSurface* surface);

@@ -111,7 +111,6 @@ CaseResult RunCase(const Device& device, const Plugin& plugin, const FrameJob& j
   if (FAILED(status)) {
     report->Note(label + ": the device gives only one surface of this kind (" + StatusText(status) +
                  ")");
-    ReleaseSurface(&first);
     return result;
   }
 
@@ -124,8 +123,6 @@ CaseResult RunCase(const Device& device, const Plugin& plugin, const FrameJob& j
       !GetPixels(device, first.surface, &leftBefore, &why) ||
       !GetPixels(device, second.surface, &rightBefore, &why)) {
     report->Note(label + ": cannot write or read this kind of surface: " + why);
-    ReleaseSurface(&second);
-    ReleaseSurface(&first);
     return result;
   }
 
@@ -139,8 +136,6 @@ CaseResult RunCase(const Device& device, const Plugin& plugin, const FrameJob& j
           "ZQK_DD8PreDisplay", [&] { answer = preDisplay(0, slot, d, a, b); }, fault)) {
     result.faulted = true;
     report->Fail(label + ": ZQK_DD8PreDisplay faulted: " + DescribeFault(*fault));
-    ReleaseSurface(&second);
-    ReleaseSurface(&first);
     return result;
   }
 
@@ -148,14 +143,12 @@ CaseResult RunCase(const Device& device, const Plugin& plugin, const FrameJob& j
   if (!GetPixels(device, first.surface, &result.after, &why) ||
       !GetPixels(device, second.surface, &rightAfter, &why)) {
     report->Fail(label + ": cannot read the frame back after ZQK_DD8PreDisplay: " + why);
-    ReleaseSurface(&second);
-    ReleaseSurface(&first);
     return result;
   }
   result.ran = true;
 
   const FrameSettings& s = job.settings;
-  const bool bands = s.top + s.middle + s.bottom > 0;
+  const bool bands = s.top > 0 || s.middle > 0 || s.bottom > 0;
   const int32_t expectedAnswer = !job.bandsFit                 ? RESULT_REJECTED
                                  : s.bottom > 0 && !firstLocks ? RESULT_LOCK_FAILED
                                                                : RESULT_OK;
@@ -209,8 +202,6 @@ CaseResult RunCase(const Device& device, const Plugin& plugin, const FrameJob& j
                  "locked" + (s.bottom > 0 ? " (the plug-in answers 0x00060013, as designed)" : "") +
                  "; the image rows were checked");
   }
-  ReleaseSurface(&second);
-  ReleaseSurface(&first);
   return result;
 }
 

@@ -87,8 +87,6 @@ bool TimeKind(const Device& device, const Plugin& plugin, const FrameJob& job, S
       ok = true;
       break;
     }
-    ReleaseSurface(&second);
-    ReleaseSurface(&first);
   }
   if (!ok) {
     *why = "the device refuses two surfaces of this kind in every format tried";
@@ -155,8 +153,6 @@ bool TimeKind(const Device& device, const Plugin& plugin, const FrameJob& job, S
     row->plugin = Median(samples[2]);
   }
   if (probe != nullptr) probe->Release();
-  ReleaseSurface(&second);
-  ReleaseSurface(&first);
   return ok && !pluginFaulted;
 }
 
