@@ -185,7 +185,7 @@ StepOutcome TimeFrames(const Device& device, const Plugin& plugin, const FrameJo
   report->Note(
       Format("time %ux%u, slot %u, median of %u frame%s in microseconds; whole = one "
              "whole-surface CopyRects, rows = the plug-in's %u one-row CopyRects calls "
-             "issued directly, plug-in = one ZQK_DD8PreDisplay",
+             "made directly, plug-in = one ZQK_DD8PreDisplay",
              job.width, job.height, job.slot, job.frames, job.frames == 1 ? "" : "s",
              layout.upperRows + layout.lowerRows));
   report->Note(Format("time %-14s %-9s %10s %10s %10s %15s %14s", "surface", "format", "whole",

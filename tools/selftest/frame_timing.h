@@ -1,6 +1,6 @@
 // The time step: on image surfaces and on render targets, the median time
 // of one whole-surface CopyRects, of the per-row CopyRects calls the plug-in
-// makes for the slot (issued here, from the row map), and of one
+// makes for the slot (made here, from the row map), and of one
 // ZQK_DD8PreDisplay. Every call is finished before the clock stops.
 #pragma once
 
