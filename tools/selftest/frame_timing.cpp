@@ -1,0 +1,199 @@
+#include "tools/selftest/frame_timing.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "compose/layout.h"
+#include "compose/row_map.h"
+#include "tools/selftest/frame_check.h"
+#include "tools/selftest/pixel_rows.h"
+
+namespace {
+
+// One CopyRects call of a single row.
+struct RowCopy {
+  IDirect3DSurface8* source;
+  RECT row;
+  POINT to;
+};
+
+// The row copies the plug-in makes for the frame: the first eye's rows
+// within the first surface, then the second eye's rows from the second
+// surface, one call each, from the same row map. Only the order inside the
+// first pass differs (the plug-in orders it so that no row is overwritten
+// before it is read; the cost of a call does not depend on it).
+std::vector<RowCopy> PluginRowCopies(const FrameJob& job, IDirect3DSurface8* first,
+                                     IDirect3DSurface8* second) {
+  const FrameSettings& s = job.settings;
+  std::vector<uint32_t> map(job.height);
+  BuildRowMap(map.data(), job.height, job.height, s.top, s.middle, s.bottom);
+  const OverUnderLayout layout = ComputeOverUnderLayout(job.height, s.top, s.middle, s.bottom);
+  const LONG width = LONG(job.width);
+  std::vector<RowCopy> copies;
+  auto add = [&](IDirect3DSurface8* source, uint32_t from, uint32_t end) {
+    for (uint32_t r = from; r < end; ++r) {
+      copies.push_back({source, RECT{0, LONG(map[r]), width, LONG(map[r]) + 1}, POINT{0, LONG(r)}});
+    }
+  };
+  const bool leftOnTop = s.leftOnTop != 0;
+  // The left eye is in the first surface and moves in place.
+  if (leftOnTop) {
+    add(first, s.top, layout.middleStart);
+    add(second, layout.lowerStart, layout.bottomStart);
+  } else {
+    add(first, layout.lowerStart, layout.bottomStart);
+    add(second, s.top, layout.middleStart);
+  }
+  return copies;
+}
+
+double Microseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
+  static const double frequency = [] {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    return double(f.QuadPart);
+  }();
+  return double(to.QuadPart - from.QuadPart) * 1e6 / frequency;
+}
+
+double Median(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  const size_t n = samples.size();
+  return n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
+}
+
+struct TimingRow {
+  std::string kind;
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+  double whole = 0;
+  double direct = 0;
+  double plugin = 0;
+};
+
+// Times one kind of surface. Returns false (with `why`) when the kind cannot
+// be timed; `faulted` when the plug-in faulted.
+bool TimeKind(const Device& device, const Plugin& plugin, const FrameJob& job, SurfaceKind kind,
+              TimingRow* row, std::string* why, HookFault* fault, bool* faulted) {
+  IDirect3DDevice8* d = device.device;
+  OwnedSurface first;
+  OwnedSurface second;
+  IDirect3DSurface8* probe = nullptr;
+  bool ok = false;
+  for (D3DFORMAT format : SELFTEST_FORMATS) {
+    if (SUCCEEDED(CreateSurface(device, kind, format, job.width, job.height, &first)) &&
+        SUCCEEDED(CreateSurface(device, kind, format, job.width, job.height, &second)) &&
+        SUCCEEDED(d->CreateImageSurface(1, 1, format, &probe))) {
+      row->format = format;
+      ok = true;
+      break;
+    }
+  }
+  if (!ok) {
+    *why = "the device refuses two surfaces of this kind in every format tried";
+    return false;
+  }
+  row->kind = SurfaceKindName(kind);
+  ok = PutPixels(device, first.surface, EncodePicture(*job.leftCard, row->format), why) &&
+       PutPixels(device, second.surface, EncodePicture(*job.rightCard, row->format), why);
+
+  // The runtime may queue work and return before it is done: a lock of an
+  // image surface waits for it, and so does reading back one pixel of a
+  // surface that cannot be locked.
+  const bool locks = SurfaceLocks(first.surface);
+  auto finish = [&] {
+    if (!locks) {
+      const RECT pixel{0, 0, 1, 1};
+      const POINT origin{0, 0};
+      d->CopyRects(first.surface, &pixel, 1, probe, &origin);
+    }
+    IDirect3DSurface8* waited = locks ? first.surface : probe;
+    D3DLOCKED_RECT locked{};
+    if (SUCCEEDED(waited->LockRect(&locked, nullptr, D3DLOCK_READONLY))) waited->UnlockRect();
+  };
+
+  const RECT whole{0, 0, LONG(job.width), LONG(job.height)};
+  const POINT origin{0, 0};
+  const std::vector<RowCopy> copies = PluginRowCopies(job, first.surface, second.surface);
+  const auto preDisplay = plugin.preDisplay;
+  PlatformDevice* platformDevice = reinterpret_cast<PlatformDevice*>(d);
+  PlatformSurface* a = reinterpret_cast<PlatformSurface*>(first.surface);
+  PlatformSurface* b = reinterpret_cast<PlatformSurface*>(second.surface);
+  const uint32_t slot = job.slot;
+  bool pluginFaulted = false;
+
+  auto copyWhole = [&] { d->CopyRects(second.surface, &whole, 1, first.surface, &origin); };
+  auto copyRows = [&] {
+    for (const RowCopy& c : copies) d->CopyRects(c.source, &c.row, 1, first.surface, &c.to);
+  };
+  auto compose = [&] {
+    pluginFaulted = !CallGuarded(
+        "ZQK_DD8PreDisplay", [&] { preDisplay(0, slot, platformDevice, a, b); }, fault);
+  };
+  // One run of each before timing (the plug-in builds its row map then);
+  // then the three cases take turns, so drift in the machine's speed reaches
+  // all of them alike.
+  std::vector<double> samples[3];
+  for (uint32_t i = 0; ok && i <= job.frames && !pluginFaulted; ++i) {
+    for (int which = 0; which < 3 && !pluginFaulted; ++which) {
+      LARGE_INTEGER start;
+      LARGE_INTEGER end;
+      QueryPerformanceCounter(&start);
+      if (which == 0) copyWhole();
+      if (which == 1) copyRows();
+      if (which == 2) compose();
+      finish();
+      QueryPerformanceCounter(&end);
+      if (i > 0) samples[which].push_back(Microseconds(start, end));
+    }
+  }
+  *faulted = pluginFaulted;
+  if (ok && !pluginFaulted) {
+    row->whole = Median(samples[0]);
+    row->direct = Median(samples[1]);
+    row->plugin = Median(samples[2]);
+  }
+  if (probe != nullptr) probe->Release();
+  return ok && !pluginFaulted;
+}
+
+}  // namespace
+
+StepOutcome TimeFrames(const Device& device, const Plugin& plugin, const FrameJob& job,
+                       Report* report, HookFault* fault) {
+  if (!job.bandsFit) {
+    report->Note("time: not measured, the plug-in refuses a frame whose bands do not fit");
+    return StepOutcome::kContinue;
+  }
+  const FrameSettings& s = job.settings;
+  const OverUnderLayout layout = ComputeOverUnderLayout(job.height, s.top, s.middle, s.bottom);
+  std::vector<TimingRow> rows;
+  for (SurfaceKind kind : {SurfaceKind::kImage, SurfaceKind::kRenderTarget}) {
+    TimingRow row;
+    std::string why;
+    bool faulted = false;
+    if (TimeKind(device, plugin, job, kind, &row, &why, fault, &faulted)) {
+      rows.push_back(row);
+    } else if (faulted) {
+      report->Fail("time " + std::string(SurfaceKindName(kind)) +
+                   ": ZQK_DD8PreDisplay faulted: " + DescribeFault(*fault));
+      return StepOutcome::kFaulted;
+    } else {
+      report->Note("time " + std::string(SurfaceKindName(kind)) + ": not measured, " + why);
+    }
+  }
+  if (rows.empty()) return StepOutcome::kContinue;
+  report->Note(
+      Format("time %ux%u, slot %u, median of %u frame%s in microseconds; whole = one "
+             "whole-surface CopyRects, rows = the plug-in's %u one-row CopyRects calls "
+             "made directly, plug-in = one ZQK_DD8PreDisplay",
+             job.width, job.height, job.slot, job.frames, job.frames == 1 ? "" : "s",
+             layout.upperRows + layout.lowerRows));
+  report->Note(Format("time %-14s %-9s %10s %10s %10s %15s %14s", "surface", "format", "whole",
+                      "rows", "plug-in", "plug-in/whole", "plug-in/rows"));
+  for (const TimingRow& row : rows) {
+    report->Note(Format("time %-14s %-9s %10.1f %10.1f %10.1f %15.2f %14.2f", row.kind.c_str(),
+                        FormatName(row.format), row.whole, row.direct, row.plugin,
+                        row.plugin / row.whole, row.plugin / row.direct));
+  }
+  return StepOutcome::kContinue;
+}

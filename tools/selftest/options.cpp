@@ -1,0 +1,104 @@
+#include "tools/selftest/options.h"
+
+#include <cstdlib>
+
+namespace {
+
+// A whole decimal number from `low` to `high`.
+bool ParseNumber(const std::string& text, uint32_t low, uint32_t high, uint32_t* value) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  const unsigned long parsed = std::strtoul(text.c_str(), nullptr, 10);
+  if (parsed < low || parsed > high) return false;
+  *value = static_cast<uint32_t>(parsed);
+  return true;
+}
+
+bool ParseSize(const std::string& text, uint32_t* width, uint32_t* height) {
+  const size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  return ParseNumber(text.substr(0, x), 1, SELFTEST_MAX_SIDE, width) &&
+         ParseNumber(text.substr(x + 1), 1, SELFTEST_MAX_SIDE, height);
+}
+
+}  // namespace
+
+bool ParseSelftestOptions(int argc, const char* const* argv, SelftestOptions* options,
+                          std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string name = argv[i];
+    std::string value;
+    bool hasValue = false;
+    const size_t equals = name.find('=');
+    if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = name.substr(equals + 1);
+      name.resize(equals);
+      hasValue = true;
+    }
+    if (name == "--help" || name == "-h" || name == "--version") {
+      if (hasValue) {
+        *error = name + " takes no value";
+        return false;
+      }
+      (name == "--version" ? options->version : options->help) = true;
+      continue;
+    }
+    const bool takesValue = name == "--dll" || name == "--slot" || name == "--size" ||
+                            name == "--frames" || name == "--frame";
+    if (!takesValue) {
+      *error = "unknown option '" + name + "' (see --help)";
+      return false;
+    }
+    if (!hasValue) {
+      if (i + 1 >= argc) {
+        *error = name + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+    }
+    if (name == "--dll" || name == "--frame") {
+      if (value.empty()) {
+        *error = name + " needs a path";
+        return false;
+      }
+      (name == "--dll" ? options->dllPath : options->framePng) = value;
+    } else if (name == "--slot") {
+      if (!ParseNumber(value, 0, 3, &options->slot)) {
+        *error = "--slot takes 0 to 3, not '" + value + "'";
+        return false;
+      }
+    } else if (name == "--size") {
+      if (!ParseSize(value, &options->width, &options->height)) {
+        *error = "--size takes WxH with each side from 1 to 4096, not '" + value + "'";
+        return false;
+      }
+    } else if (!ParseNumber(value, 1, SELFTEST_MAX_FRAMES, &options->frames)) {
+      *error = "--frames takes 1 to 10000, not '" + value + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+const char* SelftestUsageText() {
+  return "Usage: zqk-selftest [--dll PATH] [--slot N] [--size WxH] [--frames N] [--frame OUT.png]\n"
+         "\n"
+         "Loads the over/under display plug-in the way the host driver does, composes\n"
+         "frames on this machine's Direct3D 8 device with the slot's settings from the\n"
+         "registry, checks every row, times the frame and prints a report.\n"
+         "\n"
+         "  --dll PATH       the plug-in (default: ZQK60OU_DD8.dll beside this program)\n"
+         "  --slot N         settings slot, 0 to 3 (default 0)\n"
+         "  --size WxH       frame size, each side 1 to 4096 (default 1920x1080)\n"
+         "  --frames N       timing repetitions, 1 to 10000 (default 30)\n"
+         "  --frame OUT.png  also write the composed test card as a PNG\n"
+         "  --help           print this text\n"
+         "  --version        print the version\n"
+         "\n"
+         "Report lines start with PASS, FAIL or NOTE; the last line is\n"
+         "'N passed, M failed'. It never writes the registry.\n"
+         "Exit status: 0 nothing failed, 1 something failed, 2 bad command line or\n"
+         "no DLL, hook or device.\n";
+}

@@ -1,0 +1,207 @@
+#include "tools/selftest/selftest.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "compose/layout.h"
+#include "settings/registry_reader.h"
+#include "settings/slot_settings.h"
+#include "tools/common/file_io.h"
+#include "tools/common/test_card.h"
+#include "tools/selftest/d3d_device.h"
+#include "tools/selftest/frame_check.h"
+#include "tools/selftest/frame_timing.h"
+#include "tools/selftest/options.h"
+#include "tools/selftest/pixel_rows.h"
+#include "tools/selftest/plugin_module.h"
+#include "tools/selftest/report.h"
+#include "zqk_version.h"
+
+namespace {
+
+constexpr const char* kSettingNames[4] = {"LeftOnTop", "TopBlackLines", "MidBlackLines",
+                                          "BottomBlackLines"};
+
+// Step 2: initialises the slot through the plug-in and reads its four values
+// with the plug-in's own reader. Returns false when the hook faulted.
+bool CheckSettings(const Plugin& plugin, const SelftestOptions& options, Report* report,
+                   FrameSettings* settings, HookFault* fault) {
+  int32_t answer = 0;
+  const auto postInitialize = plugin.postInitialize;
+  const uint32_t slot = options.slot;
+  if (!CallGuarded(
+          "ZQK_DD8PostInitialize", [&] { answer = postInitialize(0, slot, 0, 0, 0); }, fault)) {
+    report->Fail("settings: ZQK_DD8PostInitialize faulted: " + DescribeFault(*fault));
+    return false;
+  }
+  const std::string answered =
+      Format("ZQK_DD8PostInitialize for slot %u answered 0x%08lX %s", slot,
+             static_cast<unsigned long>(answer), ResultCodeToString(answer));
+  if (answer == RESULT_OK) {
+    report->Pass("settings: " + answered);
+  } else {
+    report->Fail("settings: " + answered + ", expected 0x00000000 RESULT_OK");
+  }
+
+  char path[SETTINGS_KEY_PATH_CAPACITY];
+  FormatSettingsKeyPath(slot, path);
+  uint32_t values[4] = {};
+  std::string missing;
+  for (int i = 0; i < 4; ++i) {
+    if (ReadDwordSetting(RegistryLocalMachine(), path, kSettingNames[i], &values[i], 0) !=
+        RESULT_OK) {
+      missing += (missing.empty() ? "" : ", ") + std::string(kSettingNames[i]);
+    }
+  }
+  *settings = FrameSettings{values[0], values[1], values[2], values[3]};
+  report->Note(
+      Format("settings slot %u from HKEY_LOCAL_MACHINE\\%s: LeftOnTop %u, TopBlackLines "
+             "%u, MidBlackLines %u, BottomBlackLines %u%s%s%s",
+             slot, path, values[0], values[1], values[2], values[3],
+             missing.empty() ? "" : " (not set, read as 0: ", missing.c_str(),
+             missing.empty() ? "" : ")"));
+  return true;
+}
+
+// The frame's parts for the report, or why there are none.
+void NoteLayout(const SelftestOptions& options, const FrameSettings& s, bool bandsFit,
+                Report* report) {
+  if (!bandsFit) {
+    report->Note(
+        Format("layout: bands of %u + %u + %u rows do not fit the %u-row frame; the "
+               "plug-in must refuse it and leave it unchanged",
+               s.top, s.middle, s.bottom, options.height));
+    return;
+  }
+  const OverUnderLayout layout = ComputeOverUnderLayout(options.height, s.top, s.middle, s.bottom);
+  report->Note(Format(
+      "layout %ux%u: top band %u, upper image %u rows (%s eye), middle band %u, "
+      "lower image %u rows (%s eye), bottom band %u",
+      options.width, options.height, s.top, layout.upperRows, s.leftOnTop != 0 ? "left" : "right",
+      s.middle, layout.lowerRows, s.leftOnTop != 0 ? "right" : "left", s.bottom));
+}
+
+void WriteFramePicture(const std::string& path, const RgbImage& picture, Report* report) {
+  if (picture.pixels.empty()) {
+    report->Fail("picture: no image-surface frame was composed, nothing written to " + path);
+    return;
+  }
+  std::vector<uint8_t> png;
+  std::string why;
+  if (EncodePng(picture, &png, &why) != PNG_RESULT_OK ||
+      !WriteFileReplacing(path.c_str(), png, &why)) {
+    report->Fail("picture: " + why);
+    return;
+  }
+  report->Pass(Format("picture: the image-surface frame written to %s (%ux%u PNG)", path.c_str(),
+                      picture.width, picture.height));
+}
+
+// "Windows 10.0 build 19045". Asked of ntdll, which answers with the real
+// version where GetVersionEx answers with the one the program is marked for.
+std::string WindowsVersion() {
+  using GetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+  const auto getVersion = reinterpret_cast<GetVersionFunction>(
+      reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetVersion")));
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (getVersion == nullptr || getVersion(&version) != 0) return "Windows (version unknown)";
+  return Format("Windows %lu.%lu build %lu", version.dwMajorVersion, version.dwMinorVersion,
+                version.dwBuildNumber);
+}
+
+int Stop(Report* report, FILE* err, const std::string& reason) {
+  report->Summary();
+  std::fprintf(err, "zqk-selftest: %s\n", reason.c_str());
+  return SELFTEST_EXIT_UNUSABLE;
+}
+
+int Finish(Report* report) {
+  report->Summary();
+  return report->failed() == 0 ? SELFTEST_EXIT_PASSED : SELFTEST_EXIT_FAILED;
+}
+
+// A fault has been reported; whatever the plug-in left behind is not
+// touched again.
+int StopAfterFault(Report* report) {
+  report->Note("stopped: a hook faulted, nothing more is checked");
+  return Finish(report);
+}
+
+}  // namespace
+
+int RunSelftest(int argc, const char* const* argv, FILE* out, FILE* err) {
+  SelftestOptions options;
+  std::string error;
+  if (!ParseSelftestOptions(argc, argv, &options, &error)) {
+    std::fprintf(err, "zqk-selftest: %s\n", error.c_str());
+    return SELFTEST_EXIT_UNUSABLE;
+  }
+  if (options.help) {
+    std::fputs(SelftestUsageText(), out);
+    return SELFTEST_EXIT_PASSED;
+  }
+  if (options.version) {
+    std::fprintf(out, "zqk-selftest %s\n", ZQK_VERSION);
+    return SELFTEST_EXIT_PASSED;
+  }
+  if (options.dllPath.empty()) options.dllPath = DefaultPluginPath();
+
+  Report report(out);
+  report.Note(Format("zqk-selftest %s on %s: slot %u, frame %ux%u, %u timing frame%s", ZQK_VERSION,
+                     WindowsVersion().c_str(), options.slot, options.width, options.height,
+                     options.frames, options.frames == 1 ? "" : "s"));
+
+  Plugin plugin;
+  HookFault fault{};
+  std::string reason;
+  switch (CheckModule(options.dllPath, &report, &plugin, &reason, &fault)) {
+    case StepOutcome::kUnusable:
+      return Stop(&report, err, reason);
+    case StepOutcome::kFaulted:
+      report.Fail(Format("hook %s faulted: ", fault.hook) + DescribeFault(fault));
+      return StopAfterFault(&report);
+    case StepOutcome::kContinue:
+      break;
+  }
+
+  FrameSettings settings{};
+  if (!CheckSettings(plugin, options, &report, &settings, &fault)) return StopAfterFault(&report);
+  const bool bandsFit =
+      uint64_t{settings.top} + settings.middle + settings.bottom <= uint64_t{options.height};
+  NoteLayout(options, settings, bandsFit, &report);
+
+  Device device;
+  if (!CreateDevice(options.width, options.height, &device, &reason)) {
+    report.Fail("device: " + reason);
+    ReleaseDevice(&device);
+    return Stop(&report, err, reason);
+  }
+  report.Pass(
+      Format("device: windowed HAL device on the default adapter, lockable %ux%u %s back "
+             "buffer",
+             options.width, options.height, FormatName(device.desktopFormat)));
+  report.Note(Format("device: %s; desktop %ux%u %s", device.adapter.c_str(), device.desktopWidth,
+                     device.desktopHeight, FormatName(device.desktopFormat)));
+
+  const RgbImage leftCard = MakeTestCard(TEST_CARD_LEFT, options.width, options.height);
+  const RgbImage rightCard = MakeTestCard(TEST_CARD_RIGHT, options.width, options.height);
+  const FrameJob job{options.slot, options.width, options.height, options.frames,
+                     settings,     bandsFit,      &leftCard,      &rightCard};
+  RgbImage composed{0, 0, {}};
+  if (CheckFrames(device, plugin, job, &report, &fault, &composed) == StepOutcome::kFaulted) {
+    ReleaseDevice(&device);
+    return StopAfterFault(&report);
+  }
+
+  if (TimeFrames(device, plugin, job, &report, &fault) == StepOutcome::kFaulted) {
+    ReleaseDevice(&device);
+    return StopAfterFault(&report);
+  }
+  ReleaseDevice(&device);
+
+  if (!options.framePng.empty()) WriteFramePicture(options.framePng, composed, &report);
+  return Finish(&report);
+}

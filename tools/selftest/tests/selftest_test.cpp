@@ -1,0 +1,278 @@
+// zqk-selftest.exe as a user runs it: a child process with slot settings in
+// the (Wine) registry, on the real plug-in and on test-only stand-ins that
+// compose wrongly, fault or lack a hook. Its report, exit status and PNG are
+// checked.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/support/reference_frame.h"
+#include "tools/common/file_io.h"
+#include "tools/common/png_write.h"
+#include "tools/common/test_card.h"
+#include "zqk_version.h"
+
+namespace {
+
+constexpr uint32_t kWidth = 320;
+constexpr uint32_t kHeight = 240;
+const std::string kSmall = "--size 320x240 --frames 2";
+
+std::string ProgramDirectory() {
+  char path[MAX_PATH] = {};
+  std::string directory(path, GetModuleFileNameA(nullptr, path, sizeof path));
+  return directory.substr(0, directory.find_last_of("\\/") + 1);
+}
+
+std::string TestPlugin(const char* name) {
+  return ProgramDirectory() + "selftest-test-plugins\\" + name + ".dll";
+}
+
+std::string TempPath(const char* name) {
+  char directory[MAX_PATH] = {};
+  GetTempPathA(sizeof directory, directory);
+  return std::string(directory) + "zqk-selftest-test-" + std::to_string(GetCurrentProcessId()) +
+         "-" + name;
+}
+
+std::string ReadText(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::string message;
+  ReadWholeFile(path.c_str(), 1 << 24, &bytes, &message);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+struct ChildRun {
+  DWORD exitCode;
+  std::string out;
+  std::string err;
+  std::vector<std::string> lines;  // of `out`, without their line ends
+};
+
+// Runs zqk-selftest.exe with `arguments` and waits for it, its output
+// captured through files.
+ChildRun RunSelftest(const std::string& arguments) {
+  const std::string outPath = TempPath("stdout.txt");
+  const std::string errPath = TempPath("stderr.txt");
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE err = CreateFileA(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  // Appended piece by piece: GCC 12 sees a false overlap in "..." + string.
+  std::string command = ProgramDirectory();
+  command.insert(0, 1, '"');
+  command += "zqk-selftest.exe\" ";
+  command += arguments;
+  PROCESS_INFORMATION process{};
+  ChildRun run{~DWORD{0}, {}, {}, {}};
+  if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                     &process)) {
+    WaitForSingleObject(process.hProcess, INFINITE);
+    GetExitCodeProcess(process.hProcess, &run.exitCode);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  } else {
+    ADD_FAILURE() << "CreateProcess failed with " << GetLastError() << ": " << command;
+  }
+  CloseHandle(out);
+  CloseHandle(err);
+  run.out = ReadText(outPath);
+  run.err = ReadText(errPath);
+  DeleteFileA(outPath.c_str());
+  DeleteFileA(errPath.c_str());
+  size_t start = 0;
+  for (size_t end; (end = run.out.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string line = run.out.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    run.lines.push_back(line);
+  }
+  return run;
+}
+
+std::vector<std::string> LinesStartingWith(const ChildRun& run, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& line : run.lines) {
+    if (line.rfind(prefix, 0) == 0) found.push_back(line);
+  }
+  return found;
+}
+
+// Every line but the last is a finding; the last counts them.
+void ExpectWellFormedReport(const ChildRun& run) {
+  ASSERT_FALSE(run.lines.empty()) << run.err;
+  for (size_t i = 0; i + 1 < run.lines.size(); ++i) {
+    const std::string tag = run.lines[i].substr(0, 5);
+    EXPECT_TRUE(tag == "PASS " || tag == "FAIL " || tag == "NOTE ") << run.lines[i];
+  }
+  const std::string passes = std::to_string(LinesStartingWith(run, "PASS ").size());
+  const std::string fails = std::to_string(LinesStartingWith(run, "FAIL ").size());
+  EXPECT_EQ(run.lines.back(), passes + " passed, " + fails + " failed");
+}
+
+struct SlotValues {
+  DWORD leftOnTop, top, middle, bottom;
+};
+
+void WriteSlot(uint32_t slot, const SlotValues* values) {
+  const std::string path = "SOFTWARE\\ZQK\\VANTREL\\ORKAS\\" + std::to_string(slot);
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, path.c_str());
+  if (values == nullptr) return;
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::pair<const char*, DWORD> named[] = {{"LeftOnTop", values->leftOnTop},
+                                                 {"TopBlackLines", values->top},
+                                                 {"MidBlackLines", values->middle},
+                                                 {"BottomBlackLines", values->bottom}};
+  for (const auto& [name, value] : named) {
+    EXPECT_EQ(RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                             sizeof value),
+              ERROR_SUCCESS);
+  }
+  RegCloseKey(key);
+}
+
+// The PNG the composed test card must give: the reference frame of the two
+// cards in RGB, encoded the same way.
+std::vector<uint8_t> ExpectedPng(const FrameSettings& settings) {
+  const RgbImage left = MakeTestCard(TEST_CARD_LEFT, kWidth, kHeight);
+  const RgbImage right = MakeTestCard(TEST_CARD_RIGHT, kWidth, kHeight);
+  const SurfaceImage first{left.pixels, int32_t(kWidth * 3), 3};
+  const SurfaceImage second{right.pixels, int32_t(kWidth * 3), 3};
+  const Rect frame{0, 0, int32_t(kWidth), int32_t(kHeight)};
+  const SurfaceImage composed = ReferenceOverUnder(first, frame, second, frame, settings, true);
+  std::vector<uint8_t> png;
+  std::string message;
+  EXPECT_EQ(EncodePng(RgbImage{kWidth, kHeight, composed.bytes}, &png, &message), PNG_RESULT_OK);
+  return png;
+}
+
+TEST(Selftest, BuiltPluginPassesWithAndWithoutBandsAndWritesTheReferenceFrame) {
+  struct SlotCase {
+    uint32_t slot;
+    SlotValues stored;
+    const char* settingsLine;
+  };
+  const SlotCase cases[] = {
+      {1, {1, 6, 10, 4}, "LeftOnTop 1, TopBlackLines 6, MidBlackLines 10, BottomBlackLines 4"},
+      {2, {0, 0, 0, 0}, "LeftOnTop 0, TopBlackLines 0, MidBlackLines 0, BottomBlackLines 0"},
+  };
+  for (const SlotCase& c : cases) {
+    SCOPED_TRACE("slot " + std::to_string(c.slot));
+    WriteSlot(c.slot, &c.stored);
+    const std::string png = TempPath("frame.png");
+    const ChildRun run =
+        RunSelftest(kSmall + " --slot " + std::to_string(c.slot) + " --frame \"" + png + "\"");
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    ExpectWellFormedReport(run);
+    EXPECT_TRUE(LinesStartingWith(run, "FAIL ").empty()) << run.out;
+    EXPECT_NE(run.out.find(c.settingsLine), std::string::npos) << run.out;
+    // At least the image surfaces in all three formats are composed anywhere.
+    EXPECT_GE(LinesStartingWith(run, "PASS frame image-surface ").size(), 3u) << run.out;
+    EXPECT_EQ(LinesStartingWith(run, "NOTE time image-surface ").size(), 1u) << run.out;
+
+    std::vector<uint8_t> written;
+    std::string message;
+    ASSERT_TRUE(ReadWholeFile(png.c_str(), 1 << 24, &written, &message)) << message;
+    const FrameSettings settings{c.stored.leftOnTop, c.stored.top, c.stored.middle,
+                                 c.stored.bottom};
+    EXPECT_TRUE(written == ExpectedPng(settings)) << "the PNG is not the reference frame";
+    DeleteFileA(png.c_str());
+  }
+}
+
+TEST(Selftest, PluginThatSwapsTheEyesFailsNamingTheFirstWrongRow) {
+  const SlotValues bands{1, 6, 10, 4};
+  WriteSlot(1, &bands);
+  const ChildRun run = RunSelftest(kSmall + " --frames 1 --slot 1 --dll \"" +
+                                   TestPlugin("zqk_test_swapped_eyes") + "\"");
+  EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
+  ExpectWellFormedReport(run);
+  const std::vector<std::string> fails = LinesStartingWith(run, "FAIL ");
+  ASSERT_FALSE(fails.empty()) << run.out;
+  // The top band is right; the upper image's first row is the first wrong one.
+  EXPECT_EQ(fails[0].find("FAIL frame image-surface X8R8G8B8 320x240: row 6 of 240 is wrong"), 0u)
+      << fails[0];
+  EXPECT_NE(fails[0].find("the left eye's row 0; it holds the right eye's row 0"),
+            std::string::npos)
+      << fails[0];
+}
+
+TEST(Selftest, PluginThatFaultsIsReportedAndTheRunStops) {
+  WriteSlot(0, nullptr);
+  const ChildRun run = RunSelftest(kSmall + " --dll \"" + TestPlugin("zqk_test_faulting") + "\"");
+  EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
+  ExpectWellFormedReport(run);
+  const std::vector<std::string> fails = LinesStartingWith(run, "FAIL ");
+  ASSERT_EQ(fails.size(), 1u) << run.out;
+  EXPECT_NE(fails[0].find("ZQK_DD8PreDisplay faulted: exception 0xC0000005 (access violation) "
+                          "writing address 0x00000000 at zqk_test_faulting.dll+0x"),
+            std::string::npos)
+      << fails[0];
+  // Nothing runs after the fault.
+  ASSERT_GE(run.lines.size(), 2u);
+  EXPECT_EQ(run.lines[run.lines.size() - 2].rfind("NOTE stopped", 0), 0u) << run.out;
+  EXPECT_TRUE(LinesStartingWith(run, "NOTE time").empty()) << run.out;
+}
+
+TEST(Selftest, UnusableRunsExitWithTwoAndOneLineSayingWhy) {
+  struct UnusableCase {
+    std::string arguments;
+    const char* reason;  // in the one stderr line
+  };
+  const UnusableCase cases[] = {
+      {"--dll Z:\\no\\such\\plugin.dll", "cannot load Z:\\no\\such\\plugin.dll"},
+      {"--dll \"" + TestPlugin("zqk_test_missing_hook") + "\"",
+       "does not export ZQK_DD8InterlaceReversed"},
+      {"--slot 4", "--slot takes 0 to 3, not '4'"},
+      {"--slot", "--slot needs a value"},
+      {"--size 320", "--size takes WxH"},
+      {"--size 0x240", "--size takes WxH"},
+      {"--size 320x4097", "--size takes WxH"},
+      {"--frames 0", "--frames takes 1 to 10000"},
+      {"--frames=2x", "--frames takes 1 to 10000"},
+      {"--fast", "unknown option '--fast'"},
+      {"--help=yes", "--help takes no value"},
+  };
+  for (const UnusableCase& c : cases) {
+    const ChildRun run = RunSelftest("--size 64x48 --frames 1 " + c.arguments);
+    EXPECT_EQ(run.exitCode, 2u) << c.arguments << "\n" << run.out << run.err;
+    EXPECT_EQ(run.err.rfind("zqk-selftest: ", 0), 0u) << c.arguments << ": " << run.err;
+    EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.arguments << ": " << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << c.arguments << ": " << run.err;
+  }
+}
+
+TEST(Selftest, HelpAndVersionGoToStandardOutput) {
+  const ChildRun help = RunSelftest("--help");
+  EXPECT_EQ(help.exitCode, 0u);
+  EXPECT_EQ(help.out.rfind("Usage: zqk-selftest", 0), 0u) << help.out;
+  const ChildRun version = RunSelftest("--version");
+  EXPECT_EQ(version.exitCode, 0u);
+  EXPECT_EQ(version.lines, std::vector<std::string>{"zqk-selftest " ZQK_VERSION});
+}
+
+TEST(Selftest, PictureThatCannotBeWrittenFailsAndLeavesNoFile) {
+  WriteSlot(0, nullptr);
+  const ChildRun run = RunSelftest(kSmall + " --frames 1 --frame Z:\\no\\such\\folder\\frame.png");
+  EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
+  ExpectWellFormedReport(run);
+  const std::vector<std::string> fails = LinesStartingWith(run, "FAIL ");
+  ASSERT_EQ(fails.size(), 1u) << run.out;
+  EXPECT_EQ(fails[0].rfind("FAIL picture: cannot write Z:\\no\\such\\folder\\frame.png", 0), 0u)
+      << fails[0];
+}
+
+}  // namespace
