@@ -60,10 +60,10 @@ void PrintShow(const Context& context, const std::vector<uint32_t>& slots) {
 int Apply(const Context& context, const std::vector<SlotChange>& changes) {
   ApplyFailure failure{};
   if (ApplySlotChanges(changes, context.writes, &failure)) return CONFIG_EXIT_OK;
-  std::string reason = failure.status == ERROR_ACCESS_DENIED
-                           ? "writing " + std::string(kLocalMachineName) +
-                                 " needs an administrator command prompt"
-                           : "cannot write " + failure.what + ": " + ErrorText(failure.status);
+  std::string reason =
+      failure.status == ERROR_ACCESS_DENIED
+          ? "writing " + std::string(kLocalMachineName) + " needs an administrator command prompt"
+          : "cannot write " + failure.what + ": " + ErrorText(failure.status);
   if (failure.status == ERROR_INVALID_NAME) {
     reason = "cannot remove " + failure.what +
              ": its name holds a NUL character, which the registry functions cannot name";
@@ -103,8 +103,9 @@ int Set(const Context& context, const std::vector<std::string>& args) {
     const std::string name = arg.substr(0, equals);
     const int setting = FindSetting(name);
     if (setting < 0) {
-      return Invalid(context, "'" + arg + "': unknown setting '" + name +
-                                "' (LeftOnTop, TopBlackLines, MidBlackLines or BottomBlackLines)");
+      return Invalid(context,
+                     "'" + arg + "': unknown setting '" + name +
+                         "' (LeftOnTop, TopBlackLines, MidBlackLines or BottomBlackLines)");
     }
     const uint32_t i = static_cast<uint32_t>(setting);
     if (change.action[i] == SettingAction::Write) {
@@ -112,8 +113,9 @@ int Set(const Context& context, const std::vector<std::string>& args) {
     }
     uint32_t value = 0;
     if (!ParseNumber(arg.substr(equals + 1), &value)) {
-      return Invalid(context, "'" + arg + "': '" + arg.substr(equals + 1) +
-                                "' is not a number (decimal, or hex after 0x, at most 0xffffffff)");
+      return Invalid(context,
+                     "'" + arg + "': '" + arg.substr(equals + 1) +
+                         "' is not a number (decimal, or hex after 0x, at most 0xffffffff)");
     }
     const std::string why = CheckSettingValue(i, value);
     if (!why.empty()) return Invalid(context, "'" + arg + "': " + why);

@@ -104,8 +104,7 @@ bool PlanImport(const RegFile& file, const std::string& fileName, ImportPlan* pl
           slot.lastBandLine = op.line;
         }
         if (!resetAny) {
-          plan->ignored.push_back(where(op.line) + KeyText(op) +
-                                  ": not a slot key of the plug-in");
+          plan->ignored.push_back(where(op.line) + KeyText(op) + ": not a slot key of the plug-in");
         } else if (!exactSlot) {
           plan->ignored.push_back(where(op.line) + "the rest of " + KeyText(op) +
                                   ": only the settings of slots 0 to 3 below it are deleted");
@@ -134,8 +133,8 @@ bool PlanImport(const RegFile& file, const std::string& fileName, ImportPlan* pl
                    TypeWords(op.type);
           return false;
         }
-        const uint32_t value = op.data[0] | uint32_t{op.data[1]} << 8 |
-                               uint32_t{op.data[2]} << 16 | uint32_t{op.data[3]} << 24;
+        const uint32_t value = op.data[0] | uint32_t{op.data[1]} << 8 | uint32_t{op.data[2]} << 16 |
+                               uint32_t{op.data[3]} << 24;
         const std::string why = CheckSettingValue(i, value);
         if (!why.empty()) {
           *error = where(op.line) + why;

@@ -22,8 +22,8 @@ class Advapi32Writes : public RegistryWrites {
     LONG status =
         RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_SET_VALUE | KEY_WOW64_32KEY, &key);
     if (status != ERROR_SUCCESS) return status;
-    status = RegSetValueExW(key, name.c_str(), 0, type, data.data(),
-                            static_cast<DWORD>(data.size()));
+    status =
+        RegSetValueExW(key, name.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
     RegCloseKey(key);
     return status;
   }
@@ -201,9 +201,9 @@ bool ApplyOne(const SlotChange& change, Journal& journal, Failed* failed) {
   if (change.deleteKeyIfEmpty) {
     const KeyContents after = ReadKeyContents(path);
     if (after.openStatus == ERROR_SUCCESS && after.values.empty() && after.subkeyCount == 0) {
-      const long status = journal.Do([&] { return writes.DeleteKey(path); },
-                                     [&writes, path] { return writes.CreateKey(path); },
-                                     Describe(path, L""));
+      const long status =
+          journal.Do([&] { return writes.DeleteKey(path); },
+                     [&writes, path] { return writes.CreateKey(path); }, Describe(path, L""));
       if (status != ERROR_SUCCESS) {
         *failed = {status, Describe(path, L"")};
         return false;

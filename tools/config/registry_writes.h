@@ -33,16 +33,16 @@ struct SlotChange {
   uint32_t slot;
   SettingAction action[CONFIG_SETTING_COUNT];
   uint32_t value[CONFIG_SETTING_COUNT];  // for Write
-  bool createKey;          // make sure the key exists, even with no value written
-  bool deleteKeyIfEmpty;   // afterwards, remove the key if no value or subkey is left
+  bool createKey;                        // make sure the key exists, even with no value written
+  bool deleteKeyIfEmpty;                 // afterwards, remove the key if no value or subkey is left
 };
 
 SlotChange NoChange(uint32_t slot);
 
 struct ApplyFailure {
-  long status;          // the refused write's Win32 status
-  std::string what;     // the write, e.g. HKEY_LOCAL_MACHINE\...\0 "LeftOnTop"
-  bool restored;        // every earlier write of the command was undone
+  long status;               // the refused write's Win32 status
+  std::string what;          // the write, e.g. HKEY_LOCAL_MACHINE\...\0 "LeftOnTop"
+  bool restored;             // every earlier write of the command was undone
   std::string restoreError;  // when not restored: the undo that failed, and why
 };
 

@@ -12,16 +12,26 @@ namespace {
 
 std::string TypeName(uint32_t type) {
   switch (type) {
-    case REG_NONE: return "REG_NONE";
-    case REG_SZ: return "REG_SZ";
-    case REG_EXPAND_SZ: return "REG_EXPAND_SZ";
-    case REG_BINARY: return "REG_BINARY";
-    case REG_DWORD: return "REG_DWORD";
-    case REG_DWORD_BIG_ENDIAN: return "REG_DWORD_BIG_ENDIAN";
-    case REG_LINK: return "REG_LINK";
-    case REG_MULTI_SZ: return "REG_MULTI_SZ";
-    case REG_QWORD: return "REG_QWORD";
-    default: return "type " + std::to_string(type);
+    case REG_NONE:
+      return "REG_NONE";
+    case REG_SZ:
+      return "REG_SZ";
+    case REG_EXPAND_SZ:
+      return "REG_EXPAND_SZ";
+    case REG_BINARY:
+      return "REG_BINARY";
+    case REG_DWORD:
+      return "REG_DWORD";
+    case REG_DWORD_BIG_ENDIAN:
+      return "REG_DWORD_BIG_ENDIAN";
+    case REG_LINK:
+      return "REG_LINK";
+    case REG_MULTI_SZ:
+      return "REG_MULTI_SZ";
+    case REG_QWORD:
+      return "REG_QWORD";
+    default:
+      return "type " + std::to_string(type);
   }
 }
 
@@ -49,7 +59,9 @@ std::string Quoted(const std::wstring& name) {
   return text + "\"";
 }
 
-std::string Bytes(size_t count) { return std::to_string(count) + (count == 1 ? " byte" : " bytes"); }
+std::string Bytes(size_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
 
 // The data as the reader gets it: text for string types, hex bytes for the
 // rest.
@@ -77,7 +89,8 @@ std::string DataText(const KeyValue& value) {
 // endian, missing ones as 0.
 uint32_t ReadsAs(const KeyValue& value) {
   uint32_t number = 0;
-  for (size_t i = 0; i < value.data.size() && i < 4; ++i) number |= uint32_t{value.data[i]} << (8 * i);
+  for (size_t i = 0; i < value.data.size() && i < 4; ++i)
+    number |= uint32_t{value.data[i]} << (8 * i);
   return number;
 }
 
@@ -103,7 +116,8 @@ void SettingNotes(const KeyContents& key, uint32_t setting, std::string* text) {
   const KeyValue& read = *seen.front();
   if (seen.size() > 1) {
     std::string names;
-    for (const KeyValue* value : seen) names += (names.empty() ? "" : ", ") + Quoted(value->storedName);
+    for (const KeyValue* value : seen)
+      names += (names.empty() ? "" : ", ") + Quoted(value->storedName);
     Note(text, std::to_string(seen.size()) + " values match " + name + ": " + names +
                    "; the first in enumeration order, " + Quoted(read.storedName) + ", is read");
   } else if (read.storedName != Widen(name)) {

@@ -71,8 +71,8 @@ LONG EnumWide(HKEY key, DWORD index, std::wstring* name, std::vector<uint8_t>* d
 KeyContents ReadKeyContents(const std::string& path) {
   KeyContents contents{};
   HKEY key = nullptr;
-  contents.openStatus = RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0,
-                                      KEY_READ | KEY_WOW64_32KEY, &key);
+  contents.openStatus =
+      RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WOW64_32KEY, &key);
   if (contents.openStatus != ERROR_SUCCESS) return contents;
   DWORD subkeys = 0;
   RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr, nullptr,
@@ -119,8 +119,7 @@ std::string ErrorText(long code) {
   char text[256] = {};
   const DWORD length =
       FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     static_cast<DWORD>(code), 0, text,
-                     sizeof text, nullptr);
+                     static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
   std::string message(text, length);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                               message.back() == ' ' || message.back() == '.')) {
