@@ -1,5 +1,7 @@
 #include "tools/config/import_plan.h"
 
+#include <cstdio>
+
 #include "tools/config/setting_rules.h"
 #include "tools/config/slot_key.h"
 
@@ -49,7 +51,9 @@ std::string KeyText(const RegOperation& op) {
 std::string TypeWords(uint32_t type) {
   if (type == 1) return "a string";
   if (type == 3) return "hex: data";
-  return "hex(" + std::to_string(type) + "): data";
+  char text[32];
+  std::snprintf(text, sizeof text, "hex(%x): data", static_cast<unsigned>(type));
+  return text;
 }
 
 struct SlotPlan {

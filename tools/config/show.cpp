@@ -130,6 +130,23 @@ void SettingNotes(const KeyContents& key, uint32_t setting, std::string* text) {
   }
 }
 
+// On 64-bit Windows a 64-bit program (the registry editor among them) writes
+// to the other view, which the 32-bit plug-in never reads.
+bool OtherViewHasValues(const std::string& path) {
+  BOOL wow64 = FALSE;
+  if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64) return false;
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY, &key) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  DWORD values = 0;
+  const LONG status = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       &values, nullptr, nullptr, nullptr, nullptr);
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS && values > 0;
+}
+
 }  // namespace
 
 std::string ShowHeader() {
@@ -153,7 +170,19 @@ std::string ShowSlot(uint32_t slot) {
     Note(&text, "the key cannot be read (" + ErrorText(key.openStatus) +
                     "): the plug-in reads every setting as 0");
   }
-  for (uint32_t i = 0; i < CONFIG_SETTING_COUNT; ++i) SettingNotes(key, i, &text);
+  if (OtherViewHasValues(SlotKeyPath(slot))) {
+    Note(&text,
+         "the 64-bit view has values in this key too (a 64-bit program wrote them); the "
+         "plug-in never reads them");
+  }
+  const uint32_t leftOnTop = numbers.value[SETTING_LEFT_ON_TOP];
+  for (uint32_t i = 0; i < CONFIG_SETTING_COUNT; ++i) {
+    SettingNotes(key, i, &text);
+    if (i == SETTING_LEFT_ON_TOP && leftOnTop > 1) {
+      Note(&text, "LeftOnTop is " + std::to_string(leftOnTop) +
+                      ": any value but 0 puts the left eye on top");
+    }
+  }
   for (const KeyValue& value : key.values) {
     if (value.readerStatus == ERROR_MORE_DATA && value.name.size() >= SETTING_NAME_CAPACITY) {
       Note(&text, "a value named " + Quoted(value.storedName) + " (" +
@@ -163,11 +192,6 @@ std::string ShowSlot(uint32_t slot) {
     }
   }
 
-  const uint32_t leftOnTop = numbers.value[SETTING_LEFT_ON_TOP];
-  if (leftOnTop > 1) {
-    Note(&text, "LeftOnTop is " + std::to_string(leftOnTop) +
-                    ": any value but 0 puts the left eye on top");
-  }
   uint64_t bands = 0;
   for (uint32_t i = SETTING_FIRST_BAND; i < CONFIG_SETTING_COUNT; ++i) bands += numbers.value[i];
   if (bands > kMaxFrameRows) {
