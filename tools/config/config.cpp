@@ -64,7 +64,7 @@ int Apply(const Context& context, const std::vector<SlotChange>& changes) {
       failure.status == ERROR_ACCESS_DENIED
           ? "writing " + std::string(kLocalMachineName) + " needs an administrator command prompt"
           : "cannot write " + failure.what + ": " + ErrorText(failure.status);
-  if (failure.status == ERROR_INVALID_NAME) {
+  if (failure.unnameable) {
     reason = "cannot remove " + failure.what +
              ": its name holds a NUL character, which the registry functions cannot name";
   }

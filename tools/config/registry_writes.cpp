@@ -240,6 +240,7 @@ bool ApplySlotChanges(const std::vector<SlotChange>& changes, RegistryWrites& wr
             value.storedName.find(L'\0') != std::wstring::npos) {
           failure->status = ERROR_INVALID_NAME;
           failure->what = Describe(path, value.storedName);
+          failure->unnameable = true;
           failure->restored = true;
           failure->restoreError.clear();
           return false;
@@ -253,6 +254,7 @@ bool ApplySlotChanges(const std::vector<SlotChange>& changes, RegistryWrites& wr
     if (!ApplyOne(change, journal, &failed)) {
       failure->status = failed.status;
       failure->what = failed.what;
+      failure->unnameable = false;
       failure->restoreError.clear();
       failure->restored = journal.Rollback(&failure->restoreError);
       return false;

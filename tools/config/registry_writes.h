@@ -42,6 +42,7 @@ SlotChange NoChange(uint32_t slot);
 struct ApplyFailure {
   long status;               // the refused write's Win32 status
   std::string what;          // the write, e.g. HKEY_LOCAL_MACHINE\...\0 "LeftOnTop"
+  bool unnameable;           // refused before writing: a matching value's name holds a NUL
   bool restored;             // every earlier write of the command was undone
   std::string restoreError;  // when not restored: the undo that failed, and why
 };

@@ -512,6 +512,40 @@ TEST_F(Config, ARefusedWriteIntoAnEmptyRegistryRemovesTheKeysItCreated) {
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZQK"));
 }
 
+// A name with a NUL in it, as only the native API can store it: the
+// plug-in's reader stops comparing at the NUL and takes it for LeftOnTop.
+TEST_F(Config, AValueNamedWithANulIsReportedAndRefusedBeforeAnyWrite) {
+  PutDword(HKEY_LOCAL_MACHINE, SlotPath(0), L"TopBlackLines", 5);
+  using SetValueKey = LONG(WINAPI*)(HANDLE, void*, ULONG, ULONG, const void*, ULONG);
+  const auto setValueKey = reinterpret_cast<SetValueKey>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtSetValueKey")));
+  ASSERT_NE(setValueKey, nullptr);
+  struct {
+    USHORT length;
+    USHORT capacity;
+    const wchar_t* buffer;
+  } name{11 * 2, 11 * 2, L"LeftOnTop\0x"};
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, SlotPath(0).c_str(), 0, KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
+  const DWORD one = 1;
+  ASSERT_EQ(setValueKey(key, &name, 0, REG_DWORD, &one, sizeof one), 0);
+  RegCloseKey(key);
+
+  EXPECT_EQ(RunTool({"show", "0"}).out,
+            kHeader + SlotLine(0, 1, 5, 0, 0) +
+                "  note: LeftOnTop is read from \"LeftOnTop\\0x\" (the name matches only without "
+                "regard to case)\n");
+  const std::string before = DumpAll();
+  const RunResult run = RunTool({"set", "0", "TopBlackLines=1", "LeftOnTop=0"});
+  EXPECT_EQ(run.status, CONFIG_EXIT_REFUSED);
+  EXPECT_EQ(run.err,
+            "zqk-config: cannot remove HKEY_LOCAL_MACHINE\\SOFTWARE\\ZQK\\VANTREL\\ORKAS\\0 "
+            "\"LeftOnTop?x\": its name holds a NUL character, which the registry functions cannot "
+            "name; nothing was changed\n");
+  EXPECT_EQ(DumpAll(), before);
+}
+
 TEST_F(Config, AFailedPutBackSaysTheRegistryIsHalfChanged) {
   SeedRegistry();
   FailingWrites writes(2, ERROR_ACCESS_DENIED, true);
