@@ -1,4 +1,4 @@
-// Which parts of a registry file concern the plug-in, and what they change.
+// What in a registry file concerns the plug-in, and what it changes.
 #pragma once
 
 #include <string>
