@@ -31,10 +31,17 @@ function(zqk_windows_binary target description)
   set_property(GLOBAL APPEND PROPERTY ZQK_SHIPPED_TARGETS ${target})
 
   get_target_property(type ${target} TYPE)
+  set(manifest "")
   if(type STREQUAL "SHARED_LIBRARY")
     set(file_type VFT_DLL)
   elseif(type STREQUAL "EXECUTABLE")
     set(file_type VFT_APP)
+    # Every program runs as invoked. Without a manifest Windows treats a
+    # 32-bit console program as a legacy one and virtualises its registry:
+    # a refused write to HKEY_LOCAL_MACHINE lands silently in the user's own
+    # store, and reads see that store first, so a tool would no longer see
+    # what the plug-in reads.
+    set(manifest "\n// The application manifest (resource 1 of type RT_MANIFEST).\n1 24 \"${PROJECT_SOURCE_DIR}/cmake/windows_program.manifest\"\n")
   else()
     message(FATAL_ERROR "zqk_windows_binary: ${target} is neither a DLL nor a program")
   endif()
@@ -73,7 +80,7 @@ BEGIN
     VALUE \"Translation\", 0x0409, 1200
   END
 END
-")
+${manifest}")
   target_sources(${target} PRIVATE ${rc_file})
 
   # Debug information into <file>.debug, then stripped, then the link to it:
