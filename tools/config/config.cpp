@@ -224,7 +224,7 @@ int Import(const Context& context, const std::vector<std::string>& args) {
     return CONFIG_EXIT_USAGE;
   }
   for (const std::string& line : plan.ignored) {
-    std::fprintf(context.err, "zqk-config: ignored: %s\n", line.c_str());
+    std::fprintf(context.err, "ignored: %s\n", line.c_str());
   }
   if (plan.changes.empty()) return CONFIG_EXIT_OK;
   const int status = Apply(context, plan.changes);

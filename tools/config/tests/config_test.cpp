@@ -631,28 +631,28 @@ TEST_F(Config, ImportChangesOnlyThePluginsValues) {
   const RunResult run = RunTool({"import", path});
   ASSERT_EQ(run.status, CONFIG_EXIT_OK) << run.err;
   EXPECT_EQ(run.err,
-            "zqk-config: ignored: " + path +
+            "ignored: " + path +
                 ":3: [HKEY_CURRENT_USER\\SOFTWARE\\ZQK\\VANTREL\\ORKAS\\0] and its values: not a "
                 "slot key of the plug-in\n"
-                "zqk-config: ignored: " +
+                "ignored: " +
                 path +
                 ":6: [HKEY_LOCAL_MACHINE\\SOFTWARE\\ZQK\\Other] and its values: not a slot key of "
                 "the plug-in\n"
-                "zqk-config: ignored: " +
+                "ignored: " +
                 path +
                 ":8: [-HKEY_LOCAL_MACHINE\\SOFTWARE\\ZQKForeign]: not a slot key of the plug-in\n"
-                "zqk-config: ignored: " +
+                "ignored: " +
                 path +
                 ":9: [HKEY_LOCAL_MACHINE\\SOFTWARE\\ZQK\\VANTREL\\ORKAS\\7] and its values: not a "
                 "slot key of the plug-in\n"
-                "zqk-config: ignored: " +
+                "ignored: " +
                 path +
                 ":11: [HKEY_LOCAL_MACHINE\\SOFTWARE\\ZQK\\VANTREL\\ORKAS\\0\\Sub] and its values: "
                 "not a slot key of the plug-in\n"
-                "zqk-config: ignored: " +
+                "ignored: " +
                 path +
                 ":16: \"Note\": not one of the four settings\n"
-                "zqk-config: ignored: " +
+                "ignored: " +
                 path + ":17: @: not one of the four settings\n");
   EXPECT_EQ(run.out, kHeader + SlotLine(0, 0, 0, 0, 0) + SlotLine(1, 0, 0, 32, 0));
   EXPECT_EQ(DumpTree(HKEY_LOCAL_MACHINE, SlotPath(0)),
@@ -679,7 +679,7 @@ TEST_F(Config, DeletingTheParentKeyResetsEverySlotAndNothingElse) {
                                         "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\ZQK]\r\n");
   const RunResult run = RunTool({"import", path});
   ASSERT_EQ(run.status, CONFIG_EXIT_OK) << run.err;
-  EXPECT_EQ(run.err, "zqk-config: ignored: " + path +
+  EXPECT_EQ(run.err, "ignored: " + path +
                          ":3: the rest of [-HKEY_LOCAL_MACHINE\\SOFTWARE\\ZQK]: only the settings "
                          "of slots 0 to 3 below it are deleted\n");
   // Slot 0 keeps its key for the foreign value in it; slot 2's goes.
