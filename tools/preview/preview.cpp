@@ -16,6 +16,7 @@
 #include "tools/preview/png_read.h"
 #include "tools/preview/reg_apply.h"
 #include "tools/preview/surface_pixels.h"
+#include "zqk_version.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ struct Options {
   uint32_t cardWidth;
   uint32_t cardHeight;
   bool help;
+  bool version;
 };
 
 // Decimal, or hex after 0x, within 32 bits.
@@ -83,6 +85,10 @@ int ParseOptions(int argc, const char* const* argv, Options* options, FILE* err)
     const char* arg = argv[i];
     if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
       options->help = true;
+      return PREVIEW_EXIT_OK;
+    }
+    if (std::strcmp(arg, "--version") == 0) {
+      options->version = true;
       return PREVIEW_EXIT_OK;
     }
     if (i + 1 >= argc) {
@@ -308,6 +314,7 @@ const char* PreviewUsageText() {
   return "usage: zqk-preview [--left L.png --right R.png] [--reg SETTINGS.reg]\n"
          "                   [--left-on-top N] [--top N] [--mid N] [--bottom N] [--slot 0-3]\n"
          "                   [--format NAME] [--size WxH] -o OUT.png\n"
+         "       zqk-preview --help | --version\n"
          "\n"
          "Composes one over/under frame the way the plug-in does, on the software host,\n"
          "and writes it to OUT.png. Without --left and --right it uses a built-in test\n"
@@ -332,6 +339,10 @@ int RunPreview(int argc, const char* const* argv, FILE* out, FILE* err) {
   if (parsed != PREVIEW_EXIT_OK) return parsed;
   if (options.help) {
     std::fputs(PreviewUsageText(), out);
+    return PREVIEW_EXIT_OK;
+  }
+  if (options.version) {
+    std::fprintf(out, "zqk-preview %s\n", ZQK_VERSION);
     return PREVIEW_EXIT_OK;
   }
   return Compose(options, out, err);

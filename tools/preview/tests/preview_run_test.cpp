@@ -17,6 +17,7 @@
 #include "tools/preview/preview.h"
 #include "tools/preview/surface_pixels.h"
 #include "tools/preview/tests/temp_dir.h"
+#include "zqk_version.h"
 
 namespace {
 
@@ -335,6 +336,16 @@ int Spawn(const std::vector<std::string>& args) {
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(PreviewRun, HelpAndVersionNeedNoOutputFile) {
+  const RunResult version = RunTool({"--version"});
+  EXPECT_EQ(version.status, PREVIEW_EXIT_OK);
+  EXPECT_EQ(version.out, std::string("zqk-preview ") + ZQK_VERSION + "\n");
+  const RunResult help = RunTool({"--help"});
+  EXPECT_EQ(help.status, PREVIEW_EXIT_OK);
+  EXPECT_EQ(help.out, PreviewUsageText());
+  EXPECT_EQ(version.err + help.err, "");
 }
 
 TEST_F(PreviewRun, BinaryComposesTheTestCardAndExitsNonZeroOnErrors) {
