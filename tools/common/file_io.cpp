@@ -7,23 +7,7 @@
 
 #include <string>
 
-namespace {
-
-std::string LastErrorText() {
-  const DWORD code = GetLastError();
-  char text[256] = {};
-  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, code, 0, text, sizeof text, nullptr);
-  std::string message(text, length);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ' || message.back() == '.')) {
-    message.pop_back();
-  }
-  if (message.empty()) message = "error " + std::to_string(code);
-  return message;
-}
-
-}  // namespace
+#include "tools/common/system_error.h"
 
 bool ReadWholeFile(const char* path, size_t maxBytes, std::vector<uint8_t>* bytes,
                    std::string* message) {
@@ -31,7 +15,7 @@ bool ReadWholeFile(const char* path, size_t maxBytes, std::vector<uint8_t>* byte
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    *message = std::string("cannot open ") + path + ": " + LastErrorText();
+    *message = std::string("cannot open ") + path + ": " + SystemErrorText(GetLastError());
     return false;
   }
   if (GetFileType(file) != FILE_TYPE_DISK) {
@@ -43,7 +27,7 @@ bool ReadWholeFile(const char* path, size_t maxBytes, std::vector<uint8_t>* byte
   for (;;) {
     DWORD got = 0;
     if (!ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
-      *message = std::string("cannot read ") + path + ": " + LastErrorText();
+      *message = std::string("cannot read ") + path + ": " + SystemErrorText(GetLastError());
       CloseHandle(file);
       bytes->clear();
       return false;
@@ -74,7 +58,7 @@ bool WriteFileReplacing(const char* path, const std::vector<uint8_t>& bytes, std
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (file == INVALID_HANDLE_VALUE) {
-    *message = std::string("cannot write ") + path + ": " + LastErrorText();
+    *message = std::string("cannot write ") + path + ": " + SystemErrorText(GetLastError());
     return false;
   }
   bool ok = true;
@@ -90,12 +74,12 @@ bool WriteFileReplacing(const char* path, const std::vector<uint8_t>& bytes, std
     }
   }
   if (ok && !FlushFileBuffers(file)) ok = false;
-  if (!ok) *message = std::string("cannot write ") + path + ": " + LastErrorText();
+  if (!ok) *message = std::string("cannot write ") + path + ": " + SystemErrorText(GetLastError());
   CloseHandle(file);
   if (ok &&
       !MoveFileExA(temporary.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     ok = false;
-    *message = std::string("cannot write ") + path + ": " + LastErrorText();
+    *message = std::string("cannot write ") + path + ": " + SystemErrorText(GetLastError());
   }
   if (!ok) DeleteFileA(temporary.c_str());
   return ok;

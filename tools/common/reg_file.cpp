@@ -83,14 +83,6 @@ int HexDigit(char c) {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
 
-bool EqualNoCase(const std::string& a, const char* b) {
-  size_t i = 0;
-  for (; i < a.size() && b[i] != '\0'; ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return i == a.size() && b[i] == '\0';
-}
-
 bool StartsWithNoCase(const std::string& text, size_t at, const char* prefix) {
   for (size_t i = 0; prefix[i] != '\0'; ++i) {
     if (at + i >= text.size() || Upper(text[at + i]) != Upper(prefix[i])) return false;
@@ -164,7 +156,7 @@ bool ParseKeyLine(const std::string& text, size_t at, uint32_t line, RegOperatio
   const std::string rootName = inside.substr(0, slash);
   bool known = false;
   for (const RootName& root : kRoots) {
-    if (EqualNoCase(rootName, root.name)) {
+    if (SameRegistryName(rootName, root.name)) {
       op->root = root.root;
       known = true;
     }
@@ -346,6 +338,21 @@ const char* RegRootName(RegRoot root) {
     if (entry.root == root) return entry.name;
   }
   return "?";
+}
+
+bool SameRegistryName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+bool IsKeyOrBelow(const std::string& path, const std::string& key) {
+  if (key.empty()) return true;
+  if (path.size() < key.size()) return false;
+  if (!SameRegistryName(path.substr(0, key.size()), key)) return false;
+  return path.size() == key.size() || path[key.size()] == '\\';
 }
 
 RegParseResult ParseRegFile(const uint8_t* bytes, size_t size, RegFile* file,

@@ -66,3 +66,11 @@ RegParseResult ParseRegFile(const uint8_t* bytes, size_t size, RegFile* file, Re
 
 // "HKEY_LOCAL_MACHINE" and so on.
 const char* RegRootName(RegRoot root);
+
+// Key and value names compare without regard to ASCII letter case, as the
+// registry matches them.
+bool SameRegistryName(const std::string& a, const std::string& b);
+
+// `path` is `key` itself or a key below it; every path is below the root's
+// own, empty, path.
+bool IsKeyOrBelow(const std::string& path, const std::string& key);

@@ -10,6 +10,7 @@
 
 #include "tools/common/file_io.h"
 #include "tools/common/reg_file.h"
+#include "tools/common/system_error.h"
 #include "tools/config/export.h"
 #include "tools/config/import_plan.h"
 #include "tools/config/setting_rules.h"
@@ -63,7 +64,7 @@ int Apply(const Context& context, const std::vector<SlotChange>& changes) {
   std::string reason =
       failure.status == ERROR_ACCESS_DENIED
           ? "writing " + std::string(kLocalMachineName) + " needs an administrator command prompt"
-          : "cannot write " + failure.what + ": " + ErrorText(failure.status);
+          : "cannot write " + failure.what + ": " + SystemErrorText(failure.status);
   if (failure.unnameable) {
     reason = "cannot remove " + failure.what +
              ": its name holds a NUL character, which the registry functions cannot name";

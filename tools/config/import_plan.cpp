@@ -7,23 +7,6 @@
 
 namespace {
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
-
-// `ancestor` is `path` or a key above it.
-bool IsAtOrAbove(const std::string& ancestor, const std::string& path) {
-  if (ancestor.size() > path.size()) return false;
-  if (!EqualNoCase(ancestor, path.substr(0, ancestor.size()))) return false;
-  return ancestor.size() == path.size() || path[ancestor.size()] == '\\';
-}
-
 // The slot key's path in the redirected form a 64-bit program uses.
 std::string RedirectedSlotKeyPath(uint32_t slot) {
   const std::string plain = SlotKeyPath(slot);
@@ -35,8 +18,8 @@ std::string RedirectedSlotKeyPath(uint32_t slot) {
 int SlotOfKey(const RegOperation& op) {
   if (op.root != REG_ROOT_LOCAL_MACHINE) return -1;
   for (uint32_t slot = 0; slot < 4; ++slot) {
-    if (EqualNoCase(op.keyPath, SlotKeyPath(slot)) ||
-        EqualNoCase(op.keyPath, RedirectedSlotKeyPath(slot))) {
+    if (SameRegistryName(op.keyPath, SlotKeyPath(slot)) ||
+        SameRegistryName(op.keyPath, RedirectedSlotKeyPath(slot))) {
       return static_cast<int>(slot);
     }
   }
@@ -93,8 +76,8 @@ bool PlanImport(const RegFile& file, const std::string& fileName, ImportPlan* pl
         bool exactSlot = false;
         for (uint32_t s = 0; s < 4; ++s) {
           const bool below = op.root == REG_ROOT_LOCAL_MACHINE &&
-                             (IsAtOrAbove(op.keyPath, SlotKeyPath(s)) ||
-                              IsAtOrAbove(op.keyPath, RedirectedSlotKeyPath(s)));
+                             (IsKeyOrBelow(SlotKeyPath(s), op.keyPath) ||
+                              IsKeyOrBelow(RedirectedSlotKeyPath(s), op.keyPath));
           if (!below) continue;
           resetAny = true;
           exactSlot = SlotOfKey(op) >= 0;

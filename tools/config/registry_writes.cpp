@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "tools/common/system_error.h"
+
 namespace {
 
 class Advapi32Writes : public RegistryWrites {
@@ -85,7 +87,7 @@ class Journal {
     while (!undos_.empty()) {
       const long status = undos_.back().run();
       if (status != ERROR_SUCCESS) {
-        *error = "putting back " + undos_.back().what + " failed: " + ErrorText(status);
+        *error = "putting back " + undos_.back().what + " failed: " + SystemErrorText(status);
         return false;
       }
       undos_.pop_back();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "settings/registry_reader.h"
+#include "tools/common/system_error.h"
 #include "tools/config/slot_key.h"
 
 namespace {
@@ -167,7 +168,7 @@ std::string ShowSlot(uint32_t slot) {
     Note(&text, "no key " + std::string(kLocalMachineName) + "\\" + SlotKeyPath(slot) +
                     ": every setting reads as 0");
   } else if (key.openStatus != ERROR_SUCCESS) {
-    Note(&text, "the key cannot be read (" + ErrorText(key.openStatus) +
+    Note(&text, "the key cannot be read (" + SystemErrorText(key.openStatus) +
                     "): the plug-in reads every setting as 0");
   }
   if (OtherViewHasValues(SlotKeyPath(slot))) {

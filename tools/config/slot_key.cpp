@@ -21,39 +21,20 @@ std::string SlotsParentPath() {
 
 namespace {
 
-// One value by index through RegEnumValueA with buffers that grow until the
-// value fits.
-LONG EnumAnsi(HKEY key, DWORD index, std::string* name, DWORD* type, std::vector<uint8_t>* data) {
-  std::vector<char> nameBuffer(256);
+// One value by index through RegEnumValueA or RegEnumValueW, with buffers
+// that grow until the value fits.
+template <typename Char, typename EnumValue>
+LONG EnumGrowing(EnumValue enumValue, HKEY key, DWORD index, std::basic_string<Char>* name,
+                 DWORD* type, std::vector<uint8_t>* data) {
+  std::vector<Char> nameBuffer(256);
   data->assign(1024, 0);
   for (;;) {
     DWORD nameLength = static_cast<DWORD>(nameBuffer.size());
     DWORD dataLength = static_cast<DWORD>(data->size());
-    const LONG status = RegEnumValueA(key, index, nameBuffer.data(), &nameLength, nullptr, type,
-                                      data->data(), &dataLength);
+    const LONG status = enumValue(key, index, nameBuffer.data(), &nameLength, nullptr, type,
+                                  data->data(), &dataLength);
     if (status == ERROR_MORE_DATA) {
       // Which of the two did not fit is not said; grow both.
-      if (nameBuffer.size() > 65536 && data->size() > (64u << 20)) return status;
-      nameBuffer.resize(nameBuffer.size() * 4);
-      data->resize(data->size() < dataLength ? dataLength : data->size() * 4);
-      continue;
-    }
-    if (status != ERROR_SUCCESS) return status;
-    name->assign(nameBuffer.data(), nameLength);
-    data->resize(dataLength);
-    return status;
-  }
-}
-
-LONG EnumWide(HKEY key, DWORD index, std::wstring* name, std::vector<uint8_t>* data) {
-  std::vector<wchar_t> nameBuffer(256);
-  data->assign(1024, 0);
-  for (;;) {
-    DWORD nameLength = static_cast<DWORD>(nameBuffer.size());
-    DWORD dataLength = static_cast<DWORD>(data->size());
-    const LONG status = RegEnumValueW(key, index, nameBuffer.data(), &nameLength, nullptr, nullptr,
-                                      data->data(), &dataLength);
-    if (status == ERROR_MORE_DATA) {
       if (nameBuffer.size() > 65536 && data->size() > (64u << 20)) return status;
       nameBuffer.resize(nameBuffer.size() * 4);
       data->resize(data->size() < dataLength ? dataLength : data->size() * 4);
@@ -91,8 +72,9 @@ KeyContents ReadKeyContents(const std::string& path) {
     KeyValue value{};
     value.readerStatus = readerStatus;
     DWORD type = 0;
-    if (EnumAnsi(key, index, &value.name, &type, &value.data) != ERROR_SUCCESS ||
-        EnumWide(key, index, &value.storedName, &value.storedData) != ERROR_SUCCESS) {
+    if (EnumGrowing(RegEnumValueA, key, index, &value.name, &type, &value.data) != ERROR_SUCCESS ||
+        EnumGrowing(RegEnumValueW, key, index, &value.storedName, nullptr, &value.storedData) !=
+            ERROR_SUCCESS) {
       break;
     }
     value.type = type;
@@ -113,18 +95,4 @@ SlotNumbers ReadSlotNumbers(uint32_t slot) {
     ReadDwordSetting(RegistryLocalMachine(), path.c_str(), kSettingNames[i], &numbers.value[i], 0);
   }
   return numbers;
-}
-
-std::string ErrorText(long code) {
-  char text[256] = {};
-  const DWORD length =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                     static_cast<DWORD>(code), 0, text, sizeof text, nullptr);
-  std::string message(text, length);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ' || message.back() == '.')) {
-    message.pop_back();
-  }
-  if (message.empty()) message = "error " + std::to_string(code);
-  return message;
 }

@@ -51,6 +51,3 @@ struct SlotNumbers {
   uint32_t value[CONFIG_SETTING_COUNT];
 };
 SlotNumbers ReadSlotNumbers(uint32_t slot);
-
-// The system's text for a Win32 error code, without its trailing full stop.
-std::string ErrorText(long code);

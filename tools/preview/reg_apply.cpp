@@ -20,28 +20,9 @@ struct ModelKey {
   std::vector<ModelValue> values;
 };
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
-
-// Registry names compare without regard to ASCII case.
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
-
-// `path` is `ancestor` itself or lies below it.
-bool IsWithin(const std::string& path, const std::string& ancestor) {
-  if (ancestor.empty()) return true;
-  if (path.size() < ancestor.size()) return false;
-  if (!SameName(path.substr(0, ancestor.size()), ancestor)) return false;
-  return path.size() == ancestor.size() || path[ancestor.size()] == '\\';
-}
-
 ModelKey* FindOrCreate(std::vector<ModelKey>* keys, const std::string& path) {
   for (ModelKey& key : *keys) {
-    if (SameName(key.path, path)) return &key;
+    if (SameRegistryName(key.path, path)) return &key;
   }
   keys->push_back(ModelKey{path, {}});
   return &keys->back();
@@ -63,14 +44,14 @@ RegApplySummary ApplyRegFileToSoftRegistry(const RegFile& file) {
         break;
       case REG_OP_DELETE_KEY:
         for (size_t i = keys.size(); i-- > 0;) {
-          if (IsWithin(keys[i].path, op.keyPath)) keys.erase(keys.begin() + ptrdiff_t(i));
+          if (IsKeyOrBelow(keys[i].path, op.keyPath)) keys.erase(keys.begin() + ptrdiff_t(i));
         }
         break;
       case REG_OP_SET_VALUE: {
         ModelKey* key = FindOrCreate(&keys, op.keyPath);
         bool replaced = false;
         for (ModelValue& value : key->values) {
-          if (SameName(value.name, op.name)) {
+          if (SameRegistryName(value.name, op.name)) {
             value.type = op.type;
             value.data = op.data;
             replaced = true;
@@ -83,7 +64,7 @@ RegApplySummary ApplyRegFileToSoftRegistry(const RegFile& file) {
       case REG_OP_DELETE_VALUE: {
         ModelKey* key = FindOrCreate(&keys, op.keyPath);
         for (size_t i = 0; i < key->values.size(); ++i) {
-          if (SameName(key->values[i].name, op.name)) {
+          if (SameRegistryName(key->values[i].name, op.name)) {
             key->values.erase(key->values.begin() + ptrdiff_t(i));
             break;
           }

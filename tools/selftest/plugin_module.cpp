@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "tools/common/system_error.h"
+
 const char* const PLUGIN_HOOK_NAMES[PLUGIN_HOOK_COUNT] = {
     "ZQK_DD8PostInitialize",  "ZQK_DD8PreDeinitialize",   "ZQK_DD8PreStart",
     "ZQK_DD8PostStart",       "ZQK_DD8PreQueue",          "ZQK_DD8PostQueue",
@@ -20,20 +22,6 @@ constexpr int32_t kConstantAnswers[PLUGIN_HOOK_COUNT] = {-1, 0, 0, 0, -1, 0, -1,
                                                          0,  0, 0, 5, 5,  5, -1, -1};
 
 using ConstantHook = int32_t(__cdecl*)();
-
-std::string LastErrorText() {
-  const DWORD code = GetLastError();
-  char text[256] = {};
-  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      nullptr, code, 0, text, sizeof text, nullptr);
-  std::string message(text, length);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                              message.back() == ' ' || message.back() == '.')) {
-    message.pop_back();
-  }
-  return Format("error %lu%s%s", static_cast<unsigned long>(code), message.empty() ? "" : ": ",
-                message.c_str());
-}
 
 template <typename Function>
 Function As(FARPROC address) {
@@ -60,7 +48,11 @@ StepOutcome CheckModule(const std::string& path, Report* report, Plugin* plugin,
   plugin->path = length > 0 && length < sizeof full ? std::string(full, length) : path;
   plugin->module = LoadLibraryExA(plugin->path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (plugin->module == nullptr) {
-    *reason = "cannot load " + plugin->path + ": " + LastErrorText();
+    const DWORD code = GetLastError();
+    const std::string message = SystemMessage(code);
+    *reason =
+        Format("cannot load %s: error %lu%s%s", plugin->path.c_str(),
+               static_cast<unsigned long>(code), message.empty() ? "" : ": ", message.c_str());
     report->Fail("module: " + *reason);
     return StepOutcome::kUnusable;
   }

@@ -3,24 +3,15 @@
 // every slot loads the four numbers it was exported with.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "settings/slot_settings.h"
 #include "tools/preview/preview.h"
+#include "tools/preview/tests/run_tool.h"
 #include "tools/preview/tests/temp_dir.h"
 
 namespace {
-
-std::string ReadAll(FILE* stream) {
-  std::string text;
-  std::rewind(stream);
-  int c;
-  while ((c = std::fgetc(stream)) != EOF) text.push_back(static_cast<char>(c));
-  std::fclose(stream);
-  return text;
-}
 
 TEST(ConfigExport, PreviewLoadsTheExportedNumbersOfEverySlot) {
   const struct {
@@ -41,17 +32,11 @@ TEST(ConfigExport, PreviewLoadsTheExportedNumbersOfEverySlot) {
   for (uint32_t slot = 0; slot < 4; ++slot) {
     SCOPED_TRACE("slot " + std::to_string(slot));
     const std::string slotText = std::to_string(slot);
-    const char* argv[] = {"zqk-preview",     "--size", "160x200",        "--reg",
-                          ZQK_CONFIG_GOLDEN, "--slot", slotText.c_str(), "-o",
-                          outPath.c_str()};
-    FILE* out = std::tmpfile();
-    FILE* err = std::tmpfile();
-    const int status = RunPreview(int(std::size(argv)), argv, out, err);
-    const std::string outText = ReadAll(out);
-    const std::string errText = ReadAll(err);
-    ASSERT_EQ(status, PREVIEW_EXIT_OK) << errText;
-    EXPECT_EQ(errText, "");
-    EXPECT_EQ(outText, "frame 160x200 x8r8g8b8, slot " + slotText + ": " + slots[slot].summary +
+    const RunResult run = RunTool(
+        {"--size", "160x200", "--reg", ZQK_CONFIG_GOLDEN, "--slot", slotText, "-o", outPath});
+    ASSERT_EQ(run.status, PREVIEW_EXIT_OK) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "frame 160x200 x8r8g8b8, slot " + slotText + ": " + slots[slot].summary +
                            "; ZQK_DD8PreDisplay returned 0 RESULT_OK\n");
     const SlotSettings loaded = GetSlotSettings(slot);
     EXPECT_EQ(loaded.leftOnTop, slots[slot].settings.leftOnTop);

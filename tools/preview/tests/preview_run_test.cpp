@@ -16,34 +16,11 @@
 #include "tools/preview/png_read.h"
 #include "tools/preview/preview.h"
 #include "tools/preview/surface_pixels.h"
+#include "tools/preview/tests/run_tool.h"
 #include "tools/preview/tests/temp_dir.h"
 #include "zqk_version.h"
 
 namespace {
-
-struct RunResult {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadStream(FILE* stream) {
-  std::string text;
-  std::rewind(stream);
-  int c;
-  while ((c = std::fgetc(stream)) != EOF) text.push_back(static_cast<char>(c));
-  std::fclose(stream);
-  return text;
-}
-
-RunResult RunTool(const std::vector<std::string>& args) {
-  std::vector<const char*> argv{"zqk-preview"};
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  FILE* out = std::tmpfile();
-  FILE* err = std::tmpfile();
-  const int status = RunPreview(int(argv.size()), argv.data(), out, err);
-  return RunResult{status, ReadStream(out), ReadStream(err)};
-}
 
 // Every pixel differs from its neighbours, and every row of one eye from
 // every row of the other.

@@ -1,0 +1,20 @@
+#include "tools/common/system_error.h"
+
+#include <windows.h>
+
+std::string SystemMessage(unsigned long code) {
+  char text[256] = {};
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, code, 0, text, sizeof text, nullptr);
+  std::string message(text, length);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return message;
+}
+
+std::string SystemErrorText(unsigned long code) {
+  const std::string message = SystemMessage(code);
+  return message.empty() ? "error " + std::to_string(code) : message;
+}
