@@ -46,10 +46,28 @@ int32_t SurfaceLock(PlatformSurface* surface, LockedRect* locked);
 int32_t SurfaceUnlock(PlatformSurface* surface);
 
 // Copies one rectangle of `source` to `destination` at `destinationPoint`
-// (IDirect3DDevice8::CopyRects with one rectangle). Source and destination
-// may be the same surface; the copy is complete when the call returns.
+// (IDirect3DDevice8::CopyRects with one rectangle); the copy is complete when
+// the call returns. The reference runtime forbids the same surface as source
+// and destination, and runtimes that keep its rules refuse such a call with
+// D3DERR_INVALIDCALL; some let it through. Callers examine the status.
 int32_t DeviceCopyRect(PlatformDevice* device, PlatformSurface* source, const Rect* sourceRect,
                        PlatformSurface* destination, const Point* destinationPoint);
+
+// Copies all of `source` to the same place in `destination`, a different
+// surface of the same size and format (CopyRects without rectangles, the
+// usual way to read a surface back into system memory).
+int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,
+                          PlatformSurface* destination);
+
+// Creates an image surface of `width` x `height` in `format` on the device
+// (IDirect3DDevice8::CreateImageSurface), for use within one call. Status 0
+// means `*surface` holds it, and TemporarySurfaceRelease must end it before
+// the call returns; otherwise `*surface` is null.
+int32_t DeviceCreateTemporarySurface(PlatformDevice* device, uint32_t format, uint32_t width,
+                                     uint32_t height, PlatformSurface** surface);
+
+// Releases a surface made by DeviceCreateTemporarySurface.
+void TemporarySurfaceRelease(PlatformSurface* surface);
 
 // HKEY_LOCAL_MACHINE.
 PlatformKey* RegistryLocalMachine();

@@ -63,24 +63,22 @@ PlatformSurface* SoftSurfaceCreate(uint32_t format, uint32_t width, uint32_t hei
   if (pitch == 0) pitch = static_cast<int32_t>(rowBytes > 0x7FFFFFFF ? 0 : rowBytes);
   if (pitch <= 0 || uint64_t(pitch) < rowBytes) return nullptr;
 
-  // Memory runs from the first pixel to the last row's last pixel, placed so
-  // that it ends exactly where a guard page begins.
+  // The first page holds the record. The pixels run from the first pixel to
+  // the last row's last pixel, placed so that they end exactly where a guard
+  // page begins.
   const uint64_t used = uint64_t(pitch) * (height - 1) + rowBytes;
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
   if (used > (uint64_t{1} << 34)) return nullptr;
+  static_assert(sizeof(PlatformSurface) <= 4096);
   const size_t dataPages = (static_cast<size_t>(used) + page - 1) / page;
-  const size_t mappingSize = (dataPages + 1) * page;
+  const size_t mappingSize = (1 + dataPages + 1) * page;
   void* mapping =
       mmap(nullptr, mappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapping == MAP_FAILED) return nullptr;
-  uint8_t* guard = static_cast<uint8_t*>(mapping) + dataPages * page;
+  uint8_t* guard = static_cast<uint8_t*>(mapping) + (1 + dataPages) * page;
   mprotect(guard, page, PROT_NONE);
 
-  PlatformSurface* surface = new (std::nothrow) PlatformSurface{};
-  if (surface == nullptr) {
-    munmap(mapping, mappingSize);
-    return nullptr;
-  }
+  PlatformSurface* surface = new (mapping) PlatformSurface{};
   surface->format = format;
   surface->width = width;
   surface->height = height;
@@ -92,9 +90,8 @@ PlatformSurface* SoftSurfaceCreate(uint32_t format, uint32_t width, uint32_t hei
 }
 
 void SoftSurfaceDestroy(PlatformSurface* surface) {
-  if (surface == nullptr) return;
-  if (surface->mapping != nullptr) munmap(surface->mapping, surface->mappingSize);
-  delete surface;
+  if (surface == nullptr || surface->mapping == nullptr) return;
+  munmap(surface->mapping, surface->mappingSize);
 }
 
 uint8_t* SoftSurfaceRow(PlatformSurface* surface, uint32_t y) {
@@ -206,13 +203,24 @@ static bool RectInside(const PlatformSurface* surface, int64_t left, int64_t top
          bottom <= surface->height;
 }
 
+// Counts a copy within one surface and tells whether the device's switches
+// refuse it.
+static bool RefusesSameSurfaceCopy(PlatformDevice* device, const PlatformSurface* source,
+                                   const PlatformSurface* destination) {
+  if (source == nullptr || source != destination) return false;
+  ++device->sameSurfaceCopies;
+  return device->refuseSameSurfaceCopies ||
+         device->sameSurfaceCopies == device->refuseSameSurfaceCopyNumber;
+}
+
 int32_t DeviceCopyRect(PlatformDevice* device, PlatformSurface* source, const Rect* sourceRect,
                        PlatformSurface* destination, const Point* destinationPoint) {
   if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
   ++device->copyCalls;
   const bool usable = source != nullptr && destination != nullptr && sourceRect != nullptr &&
                       destinationPoint != nullptr && source->format == destination->format &&
-                      !source->locked && !destination->locked;
+                      !source->locked && !destination->locked &&
+                      !RefusesSameSurfaceCopy(device, source, destination);
   if (!usable) {
     ++device->refusedCopies;
     return PLATFORM_D3DERR_INVALIDCALL;
@@ -242,4 +250,44 @@ int32_t DeviceCopyRect(PlatformDevice* device, PlatformSurface* source, const Re
     CopyRowBytes(to, from, rowBytes, streaming);
   }
   return PLATFORM_D3D_OK;
+}
+
+int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,
+                          PlatformSurface* destination) {
+  if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  ++device->copyCalls;
+  const bool usable = source != nullptr && destination != nullptr && source != destination &&
+                      source->format == destination->format && source->width == destination->width &&
+                      source->height == destination->height && !source->locked &&
+                      !destination->locked;
+  if (!usable) {
+    ++device->refusedCopies;
+    return PLATFORM_D3DERR_INVALIDCALL;
+  }
+  const size_t rowBytes = size_t{source->width} * SoftBytesPerPixel(source->format);
+  const bool streaming = SoftSurfaceByteSize(destination) > StreamingSurfaceBytes(device);
+  for (uint32_t y = 0; y < source->height; ++y) {
+    CopyRowBytes(SoftSurfaceRow(destination, y), SoftSurfaceRow(source, y), rowBytes, streaming);
+  }
+  return PLATFORM_D3D_OK;
+}
+
+int32_t DeviceCreateTemporarySurface(PlatformDevice* device, uint32_t format, uint32_t width,
+                                     uint32_t height, PlatformSurface** surface) {
+  if (surface == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  *surface = nullptr;
+  if (device == nullptr || device->refuseTemporarySurfaces) return PLATFORM_D3DERR_INVALIDCALL;
+  PlatformSurface* created = SoftSurfaceCreate(format, width, height);
+  if (created == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  created->temporaryOf = device;
+  ++device->temporarySurfacesCreated;
+  ++device->temporarySurfacesAlive;
+  *surface = created;
+  return PLATFORM_D3D_OK;
+}
+
+void TemporarySurfaceRelease(PlatformSurface* surface) {
+  if (surface == nullptr) return;
+  if (surface->temporaryOf != nullptr) --surface->temporaryOf->temporarySurfacesAlive;
+  SoftSurfaceDestroy(surface);
 }

@@ -23,12 +23,26 @@ struct PlatformSurface {
   uint32_t unlockCalls;  // every SurfaceUnlock call
   void* mapping;         // owned memory, or null for memory supplied by the caller
   size_t mappingSize;
+  PlatformDevice* temporaryOf;  // the device that made it as a temporary surface, or null
 };
 
-// A software device: it only copies rectangles between software surfaces.
+// A software device: it copies rectangles between software surfaces and
+// makes temporary image surfaces. By default it lets a copy within one
+// surface through, as some runtimes do; the switches below make it keep the
+// reference's rules instead, or fail in the ways a real device can.
 struct PlatformDevice {
-  uint32_t copyCalls;      // every DeviceCopyRect call
+  uint32_t copyCalls;      // every DeviceCopyRect and DeviceCopySurface call
   uint32_t refusedCopies;  // calls that copied nothing and returned an error
+  // Refuse every copy whose source and destination are the same surface.
+  bool refuseSameSurfaceCopies;
+  // Refuse only the k-th copy within one surface (1 is the first), counted
+  // in sameSurfaceCopies; 0 refuses none this way.
+  uint32_t refuseSameSurfaceCopyNumber;
+  uint32_t sameSurfaceCopies;  // copies within one surface asked for, refused or not
+  // Fail every DeviceCreateTemporarySurface call.
+  bool refuseTemporarySurfaces;
+  uint32_t temporarySurfacesCreated;  // every temporary surface handed out
+  uint32_t temporarySurfacesAlive;    // handed out and not yet released
   // Long rows copied into a destination surface of more than this many bytes
   // bypass the cache (streaming stores); 0 takes half the last-level cache,
   // since a frame's working set is both of its surfaces.
@@ -45,7 +59,8 @@ uint32_t SoftBytesPerPixel(uint32_t format);
 // end of the surface faults at once. `pitch` 0 asks for the tightest pitch;
 // a larger pitch leaves padding after each row. Returns null for a format the
 // runtime does not define, a zero width or height, or a pitch too small for
-// one row.
+// one row. The record lives in the same mapping as the pixels, so creating a
+// surface takes nothing from the heap.
 PlatformSurface* SoftSurfaceCreate(uint32_t format, uint32_t width, uint32_t height,
                                    int32_t pitch = 0);
 void SoftSurfaceDestroy(PlatformSurface* surface);

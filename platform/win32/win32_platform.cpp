@@ -54,6 +54,35 @@ int32_t DeviceCopyRect(PlatformDevice* device, PlatformSurface* source, const Re
       reinterpret_cast<const POINT*>(destinationPoint)));
 }
 
+int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,
+                          PlatformSurface* destination) {
+  if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  IDirect3DDevice8* d3dDevice = reinterpret_cast<IDirect3DDevice8*>(device);
+  return static_cast<int32_t>(
+      d3dDevice->CopyRects(AsSurface(source), nullptr, 0, AsSurface(destination), nullptr));
+}
+
+int32_t DeviceCreateTemporarySurface(PlatformDevice* device, uint32_t format, uint32_t width,
+                                     uint32_t height, PlatformSurface** surface) {
+  if (surface == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  *surface = nullptr;
+  if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  IDirect3DDevice8* d3dDevice = reinterpret_cast<IDirect3DDevice8*>(device);
+  IDirect3DSurface8* created = nullptr;
+  const HRESULT status =
+      d3dDevice->CreateImageSurface(width, height, static_cast<D3DFORMAT>(format), &created);
+  if (FAILED(status) || created == nullptr) {
+    if (created != nullptr) created->Release();
+    return FAILED(status) ? static_cast<int32_t>(status) : PLATFORM_D3DERR_INVALIDCALL;
+  }
+  *surface = reinterpret_cast<PlatformSurface*>(created);
+  return PLATFORM_D3D_OK;
+}
+
+void TemporarySurfaceRelease(PlatformSurface* surface) {
+  if (surface != nullptr) AsSurface(surface)->Release();
+}
+
 PlatformKey* RegistryLocalMachine() { return reinterpret_cast<PlatformKey*>(HKEY_LOCAL_MACHINE); }
 
 int32_t RegistryOpenKey(PlatformKey* root, const char* path, PlatformKey** key) {
