@@ -256,10 +256,10 @@ int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,
                           PlatformSurface* destination) {
   if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
   ++device->copyCalls;
-  const bool usable = source != nullptr && destination != nullptr && source != destination &&
-                      source->format == destination->format && source->width == destination->width &&
-                      source->height == destination->height && !source->locked &&
-                      !destination->locked;
+  const bool usable =
+      source != nullptr && destination != nullptr && source != destination &&
+      source->format == destination->format && source->width == destination->width &&
+      source->height == destination->height && !source->locked && !destination->locked;
   if (!usable) {
     ++device->refusedCopies;
     return PLATFORM_D3DERR_INVALIDCALL;

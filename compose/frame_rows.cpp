@@ -1,0 +1,10 @@
+#include "compose/frame_rows.h"
+
+int32_t CopyImageRow(PlatformDevice* device, PlatformSurface* source, const Rect& sourceRect,
+                     uint32_t sourceRow, PlatformSurface* destination, const Rect& frame,
+                     uint32_t frameRow) {
+  const int32_t y = sourceRect.top + static_cast<int32_t>(sourceRow);
+  const Rect row{sourceRect.left, y, sourceRect.right, y + 1};
+  const Point to{frame.left, frame.top + static_cast<int32_t>(frameRow)};
+  return DeviceCopyRect(device, source, &row, destination, &to);
+}
