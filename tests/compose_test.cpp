@@ -46,16 +46,53 @@ int32_t Compose(SurfacePair& pair, const Rect& a, const Rect& b, const FrameSett
                           s.middle, s.bottom);
 }
 
+// How the device and the first surface behave: the first runtime lets a copy
+// within one surface through; the others keep the reference's rule and
+// refuse it, over a first surface that locks or one that does not.
+enum class Runtime { kAccepting, kRefusingLockable, kRefusingUnlockable };
+const Runtime kRuntimes[] = {Runtime::kAccepting, Runtime::kRefusingLockable,
+                             Runtime::kRefusingUnlockable};
+
+std::string RuntimeName(Runtime runtime) {
+  switch (runtime) {
+    case Runtime::kAccepting:
+      return "accepting device";
+    case Runtime::kRefusingLockable:
+      return "refusing device, lockable surface";
+    case Runtime::kRefusingUnlockable:
+      return "refusing device, surface that does not lock";
+  }
+  return "?";
+}
+
+PlatformDevice DeviceFor(Runtime runtime, PlatformSurface* first) {
+  PlatformDevice device{};
+  device.refuseSameSurfaceCopies = runtime != Runtime::kAccepting;
+  first->lockRefusal = runtime == Runtime::kRefusingUnlockable ? PLATFORM_D3DERR_INVALIDCALL : 0;
+  return device;
+}
+
+// Bands are painted through a lock: where the first surface does not lock
+// they keep their rows, and a bottom band makes the result a lock failure.
+int32_t ExpectedResult(Runtime runtime, const FrameSettings& s) {
+  return runtime == Runtime::kRefusingUnlockable && s.bottom != 0 ? RESULT_LOCK_FAILED : RESULT_OK;
+}
+
 // Composes in place and checks the first surface against the out-of-place
-// model built from copies of both surfaces; the second must stay unchanged.
+// model built from copies of both surfaces; the second must stay unchanged
+// and no temporary surface may outlive the call.
 void ExpectMatchesReference(SurfacePair& pair, const Rect& a, const Rect& b, const FrameSettings& s,
-                            const std::string& label) {
+                            const std::string& label, Runtime runtime = Runtime::kAccepting) {
+  pair.device = DeviceFor(runtime, pair.first);
+  const std::string where = label + ", " + RuntimeName(runtime);
   const SurfaceImage first = Snapshot(pair.first);
   const SurfaceImage second = Snapshot(pair.second);
-  ASSERT_EQ(Compose(pair, a, b, s), RESULT_OK) << label;
-  const SurfaceImage expected = ReferenceOverUnder(first, a, second, b, s, true);
-  EXPECT_EQ(FirstDifferentRow(pair.first, expected), -1) << label;
-  EXPECT_TRUE(SameBytes(pair.second, second)) << label;
+  ASSERT_EQ(Compose(pair, a, b, s), ExpectedResult(runtime, s)) << where;
+  const SurfaceImage expected =
+      ReferenceOverUnder(first, a, second, b, s, runtime != Runtime::kRefusingUnlockable);
+  EXPECT_EQ(FirstDifferentRow(pair.first, expected), -1) << where;
+  EXPECT_TRUE(SameBytes(pair.second, second)) << where;
+  EXPECT_EQ(pair.device.temporarySurfacesAlive, 0u) << where;
 }
 
 TEST(ComposeOverUnder, InPlaceResultEqualsOutOfPlaceReferenceForManyGeometries) {
@@ -81,14 +118,16 @@ TEST(ComposeOverUnder, InPlaceResultEqualsOutOfPlaceReferenceForManyGeometries) 
     for (FrameSettings s : bands) {
       if (uint64_t{s.top} + s.middle + s.bottom > height) continue;
       for (uint32_t leftOnTop : {0u, 1u}) {
-        s.leftOnTop = leftOnTop;
-        FillPattern(pair.first, height * 7 + s.top);
-        FillPattern(pair.second, height * 11 + s.bottom);
-        const std::string label = "H=" + std::to_string(height) +
-                                  " F=" + std::to_string(leftOnTop) +
-                                  " T=" + std::to_string(s.top) + " M=" + std::to_string(s.middle) +
-                                  " B=" + std::to_string(s.bottom);
-        ExpectMatchesReference(pair, Whole(pair.first), Whole(pair.second), s, label);
+        for (Runtime runtime : kRuntimes) {
+          s.leftOnTop = leftOnTop;
+          FillPattern(pair.first, height * 7 + s.top);
+          FillPattern(pair.second, height * 11 + s.bottom);
+          const std::string label =
+              "H=" + std::to_string(height) + " F=" + std::to_string(leftOnTop) +
+              " T=" + std::to_string(s.top) + " M=" + std::to_string(s.middle) +
+              " B=" + std::to_string(s.bottom);
+          ExpectMatchesReference(pair, Whole(pair.first), Whole(pair.second), s, label, runtime);
+        }
       }
     }
     Destroy(pair);
@@ -262,10 +301,13 @@ TEST(ComposeOverUnder, ComposesInsideRectanglesAwayFromTheOrigin) {
   for (FrameSettings s :
        {FrameSettings{0, 0, 0, 0}, FrameSettings{1, 0, 0, 0}, FrameSettings{1, 3, 4, 2},
         FrameSettings{0, 3, 4, 2}, FrameSettings{0, 0, 0, 40}}) {
-    FillPattern(first, s.top + 1);
-    FillPattern(second, s.bottom + 2);
-    ExpectMatchesReference(pair, a, b, s,
-                           "F=" + std::to_string(s.leftOnTop) + " T=" + std::to_string(s.top));
+    for (Runtime runtime : kRuntimes) {
+      FillPattern(first, s.top + 1);
+      FillPattern(second, s.bottom + 2);
+      ExpectMatchesReference(pair, a, b, s,
+                             "F=" + std::to_string(s.leftOnTop) + " T=" + std::to_string(s.top),
+                             runtime);
+    }
   }
   Destroy(pair);
 }
@@ -342,6 +384,121 @@ TEST(ComposeOverUnder, RebuildsTheRowMapOnlyWhenItsKeyChanges) {
   EXPECT_EQ(key.top, 1u);
   EXPECT_EQ(key.bottomBlackLines, 4u);
   Destroy(pair);
+}
+
+TEST(ComposeOverUnder, OneSurfaceAsBothEyesReadsTheSecondImageAsItWas) {
+  struct Case {
+    const char* what;
+    Rect a;
+    Rect b;
+    bool overlapping;
+  };
+  const Case cases[] = {
+      {"the same rectangle twice", {0, 0, 40, 30}, {0, 0, 40, 30}, true},
+      {"overlapping across", {0, 0, 30, 30}, {10, 0, 40, 30}, true},
+      {"overlapping down", {5, 0, 35, 20}, {0, 10, 30, 30}, true},
+      {"side by side", {0, 0, 20, 30}, {20, 0, 40, 30}, false},
+      {"the second to the left", {20, 0, 40, 30}, {0, 0, 20, 30}, false},
+      {"one above the other", {0, 15, 40, 30}, {0, 0, 40, 15}, false},
+  };
+  PlatformSurface* surface = SoftSurfaceCreate(kX8R8G8B8, 40, 30, 40 * 4 + 8);
+  for (const Case& c : cases) {
+    for (uint32_t leftOnTop : {0u, 1u}) {
+      for (Runtime runtime : kRuntimes) {
+        const FrameSettings s{leftOnTop, 2, 3, 1};
+        const std::string where =
+            std::string(c.what) + " F=" + std::to_string(leftOnTop) + ", " + RuntimeName(runtime);
+        FillPattern(surface, leftOnTop + 3);
+        PlatformDevice device = DeviceFor(runtime, surface);
+        const SurfaceImage before = Snapshot(surface);
+        EXPECT_EQ(ComposeOverUnder(&device, surface, &c.a, surface, &c.b, s.leftOnTop, s.top,
+                                   s.middle, s.bottom),
+                  ExpectedResult(runtime, s))
+            << where;
+        const SurfaceImage expected = ReferenceOverUnder(before, c.a, before, c.b, s,
+                                                         runtime != Runtime::kRefusingUnlockable);
+        EXPECT_EQ(FirstDifferentRow(surface, expected), -1) << where;
+        EXPECT_EQ(device.temporarySurfacesAlive, 0u) << where;
+        if (c.overlapping) {
+          EXPECT_EQ(device.temporarySurfacesCreated, 1u) << where;
+        }
+      }
+    }
+  }
+  SoftSurfaceDestroy(surface);
+}
+
+TEST(ComposeOverUnder, WithNoWayLeftTheFirstSurfaceStaysAsItWasAndTheCallFails) {
+  struct Case {
+    const char* what;
+    bool oneSurface;
+    bool refuseSameSurfaceCopies;
+    bool firstLocks;
+    bool heldLocked;  // locked by someone else: no copy from it, no lock, no readback
+  };
+  const Case cases[] = {
+      {"both eyes in one surface, no temporary surface", true, false, true, false},
+      {"refusing device, surface that does not lock, no temporary surface", false, true, false,
+       false},
+      {"surface held locked, so it cannot be read back", false, false, true, true},
+  };
+  for (const Case& c : cases) {
+    SurfacePair pair = MakePair(kX8R8G8B8, 6, 20);
+    PlatformSurface* second = c.oneSurface ? pair.first : pair.second;
+    pair.device.refuseSameSurfaceCopies = c.refuseSameSurfaceCopies;
+    pair.device.refuseTemporarySurfaces = !c.heldLocked;
+    pair.first->lockRefusal = c.firstLocks ? 0 : PLATFORM_D3DERR_INVALIDCALL;
+    pair.first->locked = c.heldLocked;
+    const SurfaceImage first = Snapshot(pair.first);
+    const SurfaceImage other = Snapshot(pair.second);
+    const Rect whole = Whole(pair.first);
+    EXPECT_EQ(ComposeOverUnder(&pair.device, pair.first, &whole, second, &whole, 1, 1, 1, 1),
+              RESULT_BAD_CALL)
+        << c.what;
+    EXPECT_TRUE(SameBytes(pair.first, first)) << c.what;
+    EXPECT_TRUE(SameBytes(pair.second, other)) << c.what;
+    EXPECT_EQ(pair.device.temporarySurfacesAlive, 0u) << c.what;
+    pair.first->locked = false;
+    Destroy(pair);
+  }
+}
+
+TEST(ComposeOverUnder, ARefusalAfterAcceptedCopiesWithinTheSurfaceFailsTheFrame) {
+  // 48 rows with bands 4, 2, 2: the first image takes 20 rows, so 20 copies
+  // within the surface come before the second image's.
+  const FrameSettings s{1, 4, 2, 2};
+  struct Case {
+    uint32_t refusedCopy;
+    bool oneSurface;  // the second image beside the first in the same surface
+    int32_t result;
+  };
+  const Case cases[] = {
+      {1, false, RESULT_OK},  // refused before anything was written: composed another way
+      {2, false, RESULT_BAD_CALL}, {20, false, RESULT_BAD_CALL},
+      {21, false, RESULT_OK},  // the second image comes from another surface
+      {21, true, RESULT_BAD_CALL},
+  };
+  for (const Case& c : cases) {
+    const std::string where = "copy " + std::to_string(c.refusedCopy) +
+                              (c.oneSurface ? ", one surface" : ", two surfaces");
+    SurfacePair pair = MakePair(kX8R8G8B8, 8, 48);
+    pair.device.refuseSameSurfaceCopyNumber = c.refusedCopy;
+    const Rect a{0, 0, 4, 48};
+    const Rect b = c.oneSurface ? Rect{4, 0, 8, 48} : a;
+    PlatformSurface* second = c.oneSurface ? pair.first : pair.second;
+    const SurfaceImage first = Snapshot(pair.first);
+    const SurfaceImage other = Snapshot(second);
+    EXPECT_EQ(ComposeOverUnder(&pair.device, pair.first, &a, second, &b, s.leftOnTop, s.top,
+                               s.middle, s.bottom),
+              c.result)
+        << where;
+    if (c.result == RESULT_OK) {
+      EXPECT_EQ(FirstDifferentRow(pair.first, ReferenceOverUnder(first, a, other, b, s, true)), -1)
+          << where;
+    }
+    EXPECT_EQ(pair.device.temporarySurfacesAlive, 0u) << where;
+    Destroy(pair);
+  }
 }
 
 }  // namespace

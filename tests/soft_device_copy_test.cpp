@@ -76,4 +76,55 @@ TEST(SoftDeviceCopy, RowLandsExactlyForEveryLengthAndAlignment) {
   }
 }
 
+// The switches that make the device keep the reference's rule, or fail a
+// temporary surface, and the whole-surface copy a readback uses.
+TEST(SoftDeviceCopy, SwitchesRefuseWhatTheyNameAndNothingElse) {
+  PlatformSurface* a = SoftSurfaceCreate(kX8R8G8B8, 8, 4);
+  PlatformSurface* b = SoftSurfaceCreate(kX8R8G8B8, 8, 4);
+  const Rect row{0, 1, 8, 2};
+  const Point to{0, 3};
+
+  PlatformDevice refusing{};
+  refusing.refuseSameSurfaceCopies = true;
+  EXPECT_EQ(DeviceCopyRect(&refusing, a, &row, a, &to), PLATFORM_D3DERR_INVALIDCALL);
+  EXPECT_EQ(DeviceCopyRect(&refusing, a, &row, b, &to), PLATFORM_D3D_OK);
+  EXPECT_EQ(refusing.sameSurfaceCopies, 1u);
+  EXPECT_EQ(refusing.refusedCopies, 1u);
+
+  PlatformDevice secondRefused{};
+  secondRefused.refuseSameSurfaceCopyNumber = 2;
+  EXPECT_EQ(DeviceCopyRect(&secondRefused, a, &row, a, &to), PLATFORM_D3D_OK);
+  EXPECT_EQ(DeviceCopyRect(&secondRefused, a, &row, b, &to), PLATFORM_D3D_OK);
+  EXPECT_EQ(DeviceCopyRect(&secondRefused, a, &row, a, &to), PLATFORM_D3DERR_INVALIDCALL);
+  EXPECT_EQ(DeviceCopyRect(&secondRefused, a, &row, a, &to), PLATFORM_D3D_OK);
+
+  // A whole-surface copy needs two surfaces of one size and format.
+  FillBytes(a, 3);
+  PlatformDevice device{};
+  ASSERT_EQ(DeviceCopySurface(&device, a, b), PLATFORM_D3D_OK);
+  EXPECT_EQ(std::memcmp(a->bits, b->bits, SoftSurfaceByteSize(a)), 0);
+  PlatformSurface* narrower = SoftSurfaceCreate(kX8R8G8B8, 7, 4);
+  EXPECT_EQ(DeviceCopySurface(&device, a, a), PLATFORM_D3DERR_INVALIDCALL);
+  EXPECT_EQ(DeviceCopySurface(&device, a, narrower), PLATFORM_D3DERR_INVALIDCALL);
+
+  PlatformSurface* temporary = nullptr;
+  ASSERT_EQ(DeviceCreateTemporarySurface(&device, kR8G8B8, 5, 3, &temporary), PLATFORM_D3D_OK);
+  EXPECT_EQ(temporary->format, kR8G8B8);
+  EXPECT_EQ(temporary->width, 5u);
+  EXPECT_EQ(device.temporarySurfacesAlive, 1u);
+  TemporarySurfaceRelease(temporary);
+  EXPECT_EQ(device.temporarySurfacesAlive, 0u);
+  EXPECT_EQ(device.temporarySurfacesCreated, 1u);
+  device.refuseTemporarySurfaces = true;
+  temporary = a;
+  EXPECT_EQ(DeviceCreateTemporarySurface(&device, kR8G8B8, 5, 3, &temporary),
+            PLATFORM_D3DERR_INVALIDCALL);
+  EXPECT_EQ(temporary, nullptr);
+  EXPECT_EQ(device.temporarySurfacesCreated, 1u);
+
+  SoftSurfaceDestroy(narrower);
+  SoftSurfaceDestroy(b);
+  SoftSurfaceDestroy(a);
+}
+
 }  // namespace
