@@ -74,16 +74,32 @@ TEST(SteadyFrame, ComposedFrameAllocatesNothingOnceTheMapIsBuilt) {
   const Layout layouts[] = {{0, 0, 0, 0},  {1, 0, 0, 0},    {0, 0, 45, 0},
                             {1, 0, 45, 0}, {0, 10, 20, 10}, {1, 10, 20, 10}};
   Frame frame = CreateFrame(1920, 1080);
-  for (const Layout& layout : layouts) {
-    LoadSlot(0, layout);
-    ASSERT_EQ(Display(frame, 0), RESULT_OK);
-    const uint64_t allocations = HeapAllocationCount();
-    const uint32_t builds = RowMapBuildCount();
-    EXPECT_EQ(Display(frame, 0), RESULT_OK);
-    EXPECT_EQ(HeapAllocationCount() - allocations, 0u)
-        << "LeftOnTop " << layout.leftOnTop << ", bands " << layout.top << "/" << layout.middle
-        << "/" << layout.bottom;
-    EXPECT_EQ(RowMapBuildCount(), builds);
+  // Also on a device that refuses copies within one surface: the rows then
+  // move under a lock, or, where the surface does not lock, through a
+  // temporary surface that is the runtime's to allocate.
+  struct Runtime {
+    bool refuseSameSurfaceCopies;
+    int32_t lockRefusal;
+  };
+  const Runtime runtimes[] = {{false, 0}, {true, 0}, {true, PLATFORM_D3DERR_INVALIDCALL}};
+  for (const Runtime& runtime : runtimes) {
+    frame.device.refuseSameSurfaceCopies = runtime.refuseSameSurfaceCopies;
+    frame.left->lockRefusal = runtime.lockRefusal;
+    for (const Layout& layout : layouts) {
+      LoadSlot(0, layout);
+      // Without a lock the bottom band cannot be painted, whatever the frame.
+      const int32_t result =
+          runtime.lockRefusal != 0 && layout.bottom != 0 ? RESULT_LOCK_FAILED : RESULT_OK;
+      ASSERT_EQ(Display(frame, 0), result);
+      const uint64_t allocations = HeapAllocationCount();
+      const uint32_t builds = RowMapBuildCount();
+      EXPECT_EQ(Display(frame, 0), result);
+      EXPECT_EQ(HeapAllocationCount() - allocations, 0u)
+          << "LeftOnTop " << layout.leftOnTop << ", bands " << layout.top << "/" << layout.middle
+          << "/" << layout.bottom << ", refusing " << runtime.refuseSameSurfaceCopies
+          << ", lock refusal " << runtime.lockRefusal;
+      EXPECT_EQ(RowMapBuildCount(), builds);
+    }
   }
   DestroyFrame(frame);
 }
