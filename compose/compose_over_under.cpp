@@ -98,14 +98,10 @@ int32_t ComposeImageRows(PlatformDevice* device, PlatformSurface* first,
   }
   const uint32_t bytesPerPixel = BytesPerPixel(firstDesc.format);
   if (bytesPerPixel != 0 && MoveRowsUnderLock(first, second, rows, bytesPerPixel)) {
-    if (second != first) {
-      for (uint32_t r = rows.secondStart; r < rows.secondEnd; ++r) {
-        CopyImageRow(device, second, rows.second, rows.map[r], first, rows.frame, r);
-      }
-    }
+    if (second != first) CopySecondImageRows(device, first, second, rows);
     return RESULT_OK;
   }
-  return CopyRowsThroughTemporary(device, first, firstDesc, second, rows);
+  return ComposeThroughTemporary(device, first, firstDesc, second, rows);
 }
 
 }  // namespace

@@ -8,3 +8,10 @@ int32_t CopyImageRow(PlatformDevice* device, PlatformSurface* source, const Rect
   const Point to{frame.left, frame.top + static_cast<int32_t>(frameRow)};
   return DeviceCopyRect(device, source, &row, destination, &to);
 }
+
+void CopySecondImageRows(PlatformDevice* device, PlatformSurface* first, PlatformSurface* second,
+                         const FrameRows& rows) {
+  for (uint32_t r = rows.secondStart; r < rows.secondEnd; ++r) {
+    CopyImageRow(device, second, rows.second, rows.map[r], first, rows.frame, r);
+  }
+}

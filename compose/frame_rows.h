@@ -27,3 +27,9 @@ struct FrameRows {
 int32_t CopyImageRow(PlatformDevice* device, PlatformSurface* source, const Rect& sourceRect,
                      uint32_t sourceRow, PlatformSurface* destination, const Rect& frame,
                      uint32_t frameRow);
+
+// Copies the second image's rows from `second` into the frame of `first`,
+// one CopyRects call a row, for surfaces that are not the same. Their status
+// is not examined: a copy between two surfaces is one every runtime takes.
+void CopySecondImageRows(PlatformDevice* device, PlatformSurface* first, PlatformSurface* second,
+                         const FrameRows& rows);
