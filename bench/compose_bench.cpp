@@ -44,6 +44,27 @@ void BenchCompose(benchmark::State& state, FrameSize size, Bands bands, uint32_t
   DestroyEyePair(pair);
 }
 
+// The same frame on a device that refuses copies within one surface, as
+// runtimes that keep the reference's rules do: the first image then moves
+// under a lock or, where the surface does not lock, through a temporary
+// surface. Measured against the frame on the device that takes the copies.
+void BenchComposeRefused(benchmark::State& state, FrameSize size, bool firstLocks) {
+  EyePair pair = CreateEyePair(size);
+  pair.device.refuseSameSurfaceCopies = true;
+  pair.left->lockRefusal = firstLocks ? 0 : PLATFORM_D3DERR_INVALIDCALL;
+  LoadSlot(0, 1, Bands{0, 0, 0});
+  if (ZQK_DD8PreDisplay(0, 0, &pair.device, pair.left, pair.right) != 0) {
+    state.SkipWithError("the display hook refused the frame");
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ZQK_DD8PreDisplay(0, 0, &pair.device, pair.left, pair.right));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FrameBytes(size)));
+  state.SetLabel("ref=compose/" + SizeName(size) + "/bands:0-0-0/left_on_top:1");
+  DestroyEyePair(pair);
+}
+
 std::string BandsName(Bands bands) {
   return std::to_string(bands.top) + "-" + std::to_string(bands.middle) + "-" +
          std::to_string(bands.bottom);
@@ -62,5 +83,9 @@ void RegisterComposeBenchmarks() {
                      BenchCompose, size, bands, leftOnTop);
       }
     }
+    RegisterCase("compose_refused/" + SizeName(size) + "/under_lock", BenchComposeRefused, size,
+                 true);
+    RegisterCase("compose_refused/" + SizeName(size) + "/through_temporary", BenchComposeRefused,
+                 size, false);
   }
 }

@@ -96,8 +96,8 @@ int32_t ComposeImageRows(PlatformDevice* device, PlatformSurface* first,
     case IN_PLACE_REFUSED_FIRST:
       break;
   }
-  const uint32_t bitsPerPixel = BitsPerPixel(firstDesc.format);
-  if (bitsPerPixel != 0 && MoveRowsUnderLock(first, second, rows, bitsPerPixel / 8)) {
+  const uint32_t bytesPerPixel = BytesPerPixel(firstDesc.format);
+  if (bytesPerPixel != 0 && MoveRowsUnderLock(first, second, rows, bytesPerPixel)) {
     if (second != first) {
       for (uint32_t r = rows.secondStart; r < rows.secondEnd; ++r) {
         CopyImageRow(device, second, rows.second, rows.map[r], first, rows.frame, r);

@@ -13,12 +13,24 @@
 // surface row firstRect.top + r from column firstRect.left; nothing outside
 // `firstRect` changes.
 //
+// The first image moves inside its own surface with copies within that
+// surface where the runtime takes them. A runtime that refuses the first of
+// them (as the reference says it must) gets the rows moved under a lock of
+// the first surface instead, or, where that surface does not lock, written
+// from a temporary copy of it that is released before returning. `second`
+// may be `first`: with rectangles that overlap, the second image is always
+// read from such a copy, as it was before the call.
+//
 // Returns RESULT_REJECTED, changing nothing (not even the row map), for a
 // missing device, surface or rectangle; an inverted rectangle or one not
 // wholly inside its surface; rectangles of different sizes; surfaces of
 // different formats; a frame of 0 rows or more than ROW_MAP_CAPACITY rows; or
-// bands taller than the frame. Otherwise RESULT_OK, or the bottom band's fill
-// result when there is a bottom band.
+// bands taller than the frame. Returns RESULT_BAD_CALL when the rows cannot
+// be written: with the first surface unchanged when no way of composing is
+// left (no lock, and no temporary copy that can be made and read back), or
+// when the runtime refuses a copy within the surface after taking earlier
+// ones. Otherwise RESULT_OK, or the bottom band's fill result when there is a
+// bottom band.
 int32_t ComposeOverUnder(PlatformDevice* device, PlatformSurface* first, const Rect* firstRect,
                          PlatformSurface* second, const Rect* secondRect, uint32_t leftOnTop,
                          uint32_t topBlackLines, uint32_t midBlackLines, uint32_t bottomBlackLines);

@@ -24,6 +24,30 @@ uint32_t BitsPerPixel(uint32_t format) {
   }
 }
 
+uint32_t BytesPerPixel(uint32_t format) {
+  switch (format) {
+    case FORMAT_A8R8G8B8:
+    case FORMAT_X8R8G8B8:
+      return 4;
+    case FORMAT_R8G8B8:
+      return 3;
+    case FORMAT_R5G6B5:
+    case FORMAT_X1R5G5B5:
+    case FORMAT_A1R5G5B5:
+    case FORMAT_A4R4G4B4:
+    case FORMAT_A8R3G3B2:
+    case FORMAT_X4R4G4B4:
+    case FORMAT_A8P8:
+      return 2;
+    case FORMAT_R3G3B2:
+    case FORMAT_A8:
+    case FORMAT_P8:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
 uint32_t EncodePixelForFormat(uint32_t format, uint32_t* byteWidth, uint32_t red, uint32_t green,
                               uint32_t blue) {
   const uint32_t r = red & 0xFF;

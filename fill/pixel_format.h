@@ -25,6 +25,10 @@ enum PixelFormatCode : uint32_t {
 // Colour depth of a format; 0 for every code the fill does not know.
 uint32_t BitsPerPixel(uint32_t format);
 
+// Bytes one pixel of a format takes in memory, for the thirteen codes above;
+// 0 for every other code.
+uint32_t BytesPerPixel(uint32_t format);
+
 // Encodes red, green and blue (low byte of each) in the pixel format of
 // `surface`, read with SurfaceGetDesc. Stores the pixel's byte width (0 for a
 // format without an encoding, which then gives value 0). A null surface gives

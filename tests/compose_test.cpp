@@ -315,16 +315,21 @@ TEST(ComposeOverUnder, ComposesInsideRectanglesAwayFromTheOrigin) {
 TEST(ComposeOverUnder, EveryFormatMovesWholePixelsAndPaintsWhatTheFillCan) {
   const uint32_t formats[] = {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 40, 41};
   for (uint32_t format : formats) {
-    SurfacePair pair = MakePair(format, 5, 24, 0, format);
-    const bool painted = format != 28 && format != 40 && format != 41;
-    const SurfaceImage first = Snapshot(pair.first);
-    const SurfaceImage second = Snapshot(pair.second);
-    const FrameSettings s{1, 2, 3, 0};
-    ASSERT_EQ(Compose(pair, Whole(pair.first), Whole(pair.second), s), RESULT_OK) << format;
-    const SurfaceImage expected =
-        ReferenceOverUnder(first, Whole(pair.first), second, Whole(pair.second), s, painted);
-    EXPECT_EQ(FirstDifferentRow(pair.first, expected), -1) << format;
-    Destroy(pair);
+    for (Runtime runtime : kRuntimes) {
+      SurfacePair pair = MakePair(format, 5, 24, 0, format);
+      pair.device = DeviceFor(runtime, pair.first);
+      const bool painted =
+          format != 28 && format != 40 && format != 41 && runtime != Runtime::kRefusingUnlockable;
+      const SurfaceImage first = Snapshot(pair.first);
+      const SurfaceImage second = Snapshot(pair.second);
+      const FrameSettings s{1, 2, 3, 0};
+      const std::string where = std::to_string(format) + ", " + RuntimeName(runtime);
+      ASSERT_EQ(Compose(pair, Whole(pair.first), Whole(pair.second), s), RESULT_OK) << where;
+      const SurfaceImage expected =
+          ReferenceOverUnder(first, Whole(pair.first), second, Whole(pair.second), s, painted);
+      EXPECT_EQ(FirstDifferentRow(pair.first, expected), -1) << where;
+      Destroy(pair);
+    }
   }
 }
 

@@ -1,7 +1,9 @@
 // Composition under hostile input: the input decides both surfaces (size,
-// any format code, pitch), both rectangles, the four slot settings, the slot
-// and which display hook is called. After every call the result, the guard
-// bytes, the second surface and the first surface are checked against an
+// any format code, pitch), whether one surface holds both eyes, both
+// rectangles, the four slot settings, the slot, which display hook is called
+// and how the device behaves (copies within one surface refused, all or only
+// the k-th; temporary surfaces refused; the first surface not locking). After every call the
+// result, the guard bytes, the second surface and the first surface are checked against an
 // independent account of what the call must do; any difference traps.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -42,6 +44,11 @@ uint32_t ConsumeFormat(FuzzedDataProvider& input) {
   const uint8_t choice = input.ConsumeIntegral<uint8_t>();
   if (choice >= 240) return input.ConsumeIntegral<uint32_t>();
   return kFormats[choice % (sizeof kFormats / sizeof kFormats[0])];
+}
+
+// The formats whose rows the composer can move by hand under a lock.
+bool Movable(uint32_t format) {
+  return (format >= 20 && format <= 30) || format == 40 || format == 41;
 }
 
 // The formats the fill accepts. It paints all of them but P8, which it locks
@@ -181,14 +188,19 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
   const bool noSecondRect = withRects && dropObjects && (absent & 16) != 0;
   const uint8_t refusal = input.ConsumeIntegral<uint8_t>();
   const int32_t lockRefusal = (refusal & 15) == 15 ? PLATFORM_D3DERR_INVALIDCALL : 0;
+  const bool refuseSameSurfaceCopies = (refusal & 0x10) != 0;
+  const bool refuseTemporarySurfaces = (refusal & 0x20) != 0;
+  const bool oneSurface = (refusal & 0x40) != 0;  // the first surface passed as both eyes
+  const uint32_t refusedCopyNumber = (refusal & 0x80) != 0 ? 1 + (refusal & 7) : 0;
+  const SurfaceShape& shapeSecond = oneSurface ? shapeA : shapeB;
 
   // Without rectangles the hook frames each whole surface, a size past
   // INT32_MAX clamped to it.
   Rect rectA{0, 0, Extent(shapeA.width), Extent(shapeA.height)};
-  Rect rectB{0, 0, Extent(shapeB.width), Extent(shapeB.height)};
+  Rect rectB{0, 0, Extent(shapeSecond.width), Extent(shapeSecond.height)};
   if (withRects) {
     rectA = ConsumeRect(input, shapeA.width, shapeA.height);
-    rectB = ConsumeSecondRect(input, rectA, shapeB.width, shapeB.height);
+    rectB = ConsumeSecondRect(input, rectA, shapeSecond.width, shapeSecond.height);
   }
   const int64_t rectRows = int64_t{rectA.bottom} - rectA.top;
   const uint32_t frameRows =
@@ -225,10 +237,13 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
   const SurfaceImage beforeA = Image(a);
   const SurfaceImage beforeB = Image(b);
   PlatformDevice device{};
+  device.refuseSameSurfaceCopies = refuseSameSurfaceCopies;
+  device.refuseTemporarySurfaces = refuseTemporarySurfaces;
+  device.refuseSameSurfaceCopyNumber = refusedCopyNumber;
 
   PlatformDevice* deviceArg = noDevice ? nullptr : &device;
   PlatformSurface* firstArg = noFirst ? nullptr : &a.surface;
-  PlatformSurface* secondArg = noSecond ? nullptr : &b.surface;
+  PlatformSurface* secondArg = noSecond ? nullptr : oneSurface ? &a.surface : &b.surface;
   int32_t result = 0;
   if (withRects) {
     result = ZQK_DD8PreDisplayRect(0, slot, deviceArg, firstArg, noFirstRect ? nullptr : &rectA,
@@ -243,18 +258,53 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
   Check(GuardsIntact(&a), "guard bytes of the first surface changed");
   Check(GuardsIntact(&b), "guard bytes of the second surface changed");
   Check(Equal(b, beforeB), "second surface changed");
+  Check(device.temporarySurfacesAlive == 0, "a temporary surface outlived the call");
   // Every lock the fill takes is given back; a refused one is not.
   Check(!a.surface.locked && a.surface.unlockCalls == (lockRefusal != 0 ? 0 : a.surface.lockCalls),
         "locks and unlocks do not pair up");
 
   const bool present = !noDevice && !noFirst && !noSecond && !noFirstRect && !noSecondRect;
   const bool composable =
-      slot < SLOT_COUNT && Composable(present, rectA, shapeA, rectB, shapeB, settings.top,
+      slot < SLOT_COUNT && Composable(present, rectA, shapeA, rectB, shapeSecond, settings.top,
                                       settings.middle, settings.bottom);
   if (!composable) {
     const int32_t expected = slot >= SLOT_COUNT ? RESULT_BAD_CALL : RESULT_REJECTED;
     Check(result == expected, "refusal with the wrong code");
     Check(Equal(a, beforeA), "refused call changed the first surface");
+    return;
+  }
+
+  // How the rows can be written. Copies within the surface, where the device
+  // takes them all; else, when the first of them is refused, moves under a
+  // lock or a temporary copy; both eyes in overlapping rectangles of one
+  // surface always take the temporary copy.
+  const uint32_t images = frameRows - settings.top - settings.middle - settings.bottom;
+  const uint32_t upper = images / 2;
+  const uint32_t firstRows = settings.leftOnTop != 0 ? upper : images - upper;
+  const uint32_t sameSurfaceCopies = firstRows + (oneSurface ? images - firstRows : 0);
+  const bool overlapping = oneSurface && rectA.left < rectB.right && rectB.left < rectA.right &&
+                           rectA.top < rectB.bottom && rectB.top < rectA.bottom;
+  const bool temporaryWorks = !refuseTemporarySurfaces && SoftBytesPerPixel(shapeA.format) != 0;
+  enum { kCopied, kUnchanged, kBroken } copies = kCopied;
+  if (rectA.right == rectA.left) {
+    copies = kCopied;
+  } else if (overlapping) {
+    copies = temporaryWorks ? kCopied : kUnchanged;
+  } else if (sameSurfaceCopies == 0 ||
+             (!refuseSameSurfaceCopies && refusedCopyNumber > sameSurfaceCopies)) {
+    copies = kCopied;
+  } else if (!refuseSameSurfaceCopies && refusedCopyNumber == 0) {
+    copies = kCopied;
+  } else if (!refuseSameSurfaceCopies && refusedCopyNumber >= 2) {
+    copies = kBroken;
+  } else {
+    const bool locks = Movable(shapeA.format) && lockRefusal == 0;
+    copies = locks || temporaryWorks ? kCopied : kUnchanged;
+  }
+  if (copies != kCopied) {
+    Check(result == RESULT_BAD_CALL, "rows that could not be written did not fail the call");
+    if (copies == kUnchanged)
+      Check(Equal(a, beforeA), "no way to compose, yet the surface changed");
     return;
   }
 
@@ -272,7 +322,7 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
     return;
   }
   const SurfaceImage expectedA =
-      ReferenceOverUnder(beforeA, rectA, beforeB, rectB, settings, painted);
+      ReferenceOverUnder(beforeA, rectA, oneSurface ? beforeA : beforeB, rectB, settings, painted);
   Check(Equal(a, expectedA), "frame differs from the out-of-place reference");
 }
 

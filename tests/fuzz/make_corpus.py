@@ -110,16 +110,26 @@ def raw_rect(data, rect):
 
 
 def compose_case(a, b, rects=None, settings=(0, 0, 0, 0), slot=0, refuse_lock=False,
-                 absent=0):
+                 absent=0, refuse_same=False, refuse_temporary=False, one_surface=False,
+                 refused_copy=0):
     """a, b: (format, width, height, padding). rects: None for PreDisplay, else
     (first, second), each ("in", rect), ("raw", rect) or, for the second,
-    ("at", left, top) to place a rectangle of the first's size."""
+    ("at", left, top) to place a rectangle of the first's size. With
+    one_surface the first surface is both eyes (b is still encoded, unused).
+    refused_copy: 2 to 8 refuses only that copy within one surface."""
     data = Input()
     data.boolean(rects is not None)
     shape(data, *a)
     shape(data, *b, like=a[:3])
     data.u8(absent)
-    data.u8(15 if refuse_lock else 0)
+    device = ((15 if refuse_lock else 0) | (0x10 if refuse_same else 0) |
+              (0x20 if refuse_temporary else 0) | (0x40 if one_surface else 0))
+    if refused_copy:
+        assert 2 <= refused_copy <= 8 and not refuse_lock
+        device |= 0x80 | (refused_copy - 1)
+    data.u8(device)
+    if one_surface:
+        b = a
     frame_rows = a[2]
     if rects is not None:
         first, second = rects
@@ -190,6 +200,23 @@ COMPOSE_CASES = {
     "bands_wrap_round": compose_case((22, 4, 8, 0), (22, 4, 8, 0),
                                      settings=(1, 0xFFFFFFFF, 0, 9)),
     "null_device": compose_case((22, 4, 4, 0), (22, 4, 4, 0), absent=0xE1),
+    "refusing_device_lockable": compose_case((22, 6, 12, 0), (22, 6, 12, 0),
+                                             settings=(1, 1, 2, 1), refuse_same=True),
+    "refusing_device_unlockable": compose_case((23, 6, 12, 2), (23, 6, 12, 2),
+                                               settings=(0, 1, 2, 0), refuse_same=True,
+                                               refuse_lock=True),
+    "refusing_device_no_way_left": compose_case((22, 6, 12, 0), (22, 6, 12, 0),
+                                                settings=(1, 0, 0, 0), refuse_same=True,
+                                                refuse_lock=True, refuse_temporary=True),
+    "third_copy_refused": compose_case((22, 4, 16, 0), (22, 4, 16, 0), settings=(0, 2, 0, 2),
+                                       refused_copy=3),
+    "one_surface_same_rect": compose_case((22, 8, 10, 0), (22, 8, 10, 0), settings=(1, 1, 1, 1),
+                                          one_surface=True),
+    "one_surface_side_by_side_refusing": compose_case(
+        (22, 16, 10, 0), (22, 16, 10, 0), rects=(("in", (0, 0, 8, 10)), ("at", 8, 0)),
+        settings=(0, 1, 0, 1), one_surface=True, refuse_same=True),
+    "one_surface_no_temporary": compose_case((21, 8, 10, 0), (21, 8, 10, 0), settings=(1, 0, 2, 0),
+                                             one_surface=True, refuse_temporary=True),
 }
 
 # --- registry_fuzz ----------------------------------------------------------
