@@ -1,0 +1,64 @@
+// The device wrapper that refuses copies within one surface: what it turns
+// down, what it lets through, and whose references it holds.
+#include "tools/selftest/refusing_device.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/win32/surface_kinds.h"
+#include "tests/win32/win32_support.h"
+
+namespace {
+
+TEST(RefusingDevice, RefusesOnlyCopiesWithinOneSurfaceAndCountsThem) {
+  IDirect3DDevice8* real = LockableBackBufferDevice();
+  ASSERT_NE(real, nullptr);
+  IDirect3DDevice8* refusing = CreateSameSurfaceRefusingDevice(real);
+  ASSERT_NE(refusing, nullptr);
+  OwnedSurface a;
+  OwnedSurface b;
+  // Made through the wrapper: every other method reaches the device.
+  ASSERT_EQ(refusing->CreateImageSurface(8, 4, D3DFMT_R5G6B5, &a.surface), D3D_OK);
+  ASSERT_EQ(refusing->CreateImageSurface(8, 4, D3DFMT_R5G6B5, &b.surface), D3D_OK);
+  PutPixels(real, a.surface, PatternPixels(D3DFMT_R5G6B5, 8, 4, 1));
+  PutPixels(real, b.surface, PatternPixels(D3DFMT_R5G6B5, 8, 4, 2));
+  const SurfaceImage aBefore = GetPixels(real, a.surface);
+
+  const RECT row{0, 0, 8, 1};
+  const POINT below{0, 2};
+  EXPECT_EQ(refusing->CopyRects(a.surface, &row, 1, a.surface, &below), D3DERR_INVALIDCALL);
+  EXPECT_EQ(refusing->CopyRects(a.surface, nullptr, 0, a.surface, nullptr), D3DERR_INVALIDCALL);
+  EXPECT_EQ(RefusedSameSurfaceCopies(refusing), 2u);
+  EXPECT_EQ(FirstDifferentPixelRow(GetPixels(real, a.surface), aBefore, 8, 4, 0xFFFF), -1);
+
+  EXPECT_EQ(refusing->CopyRects(a.surface, nullptr, 0, b.surface, nullptr), D3D_OK);
+  EXPECT_EQ(FirstDifferentPixelRow(GetPixels(real, b.surface), aBefore, 8, 4, 0xFFFF), -1);
+  EXPECT_EQ(RefusedSameSurfaceCopies(refusing), 2u);
+  refusing->Release();
+}
+
+TEST(RefusingDevice, HoldsItsDeviceUntilItsLastReleaseAndAnswersForItself) {
+  IDirect3DDevice8* real = LockableBackBufferDevice();
+  ASSERT_NE(real, nullptr);
+  const ULONG alone = ReferenceCount(real);
+  IDirect3DDevice8* refusing = CreateSameSurfaceRefusingDevice(real);
+  ASSERT_NE(refusing, nullptr);
+  EXPECT_EQ(ReferenceCount(real), alone + 1);
+
+  void* asDevice = nullptr;
+  void* asUnknown = nullptr;
+  void* asOther = &asOther;
+  EXPECT_EQ(refusing->QueryInterface(IID_IDirect3DDevice8, &asDevice), S_OK);
+  EXPECT_EQ(refusing->QueryInterface(__uuidof(IUnknown), &asUnknown), S_OK);
+  EXPECT_EQ(refusing->QueryInterface(IID_IDirect3D8, &asOther), E_NOINTERFACE);
+  EXPECT_EQ(asDevice, refusing);
+  EXPECT_EQ(asUnknown, static_cast<IUnknown*>(refusing));
+  EXPECT_EQ(asOther, nullptr);
+  EXPECT_EQ(refusing->Release(), 2u);
+  EXPECT_EQ(refusing->Release(), 1u);
+  EXPECT_EQ(ReferenceCount(real), alone + 1);
+  EXPECT_EQ(refusing->Release(), 0u);
+  EXPECT_EQ(ReferenceCount(real), alone);
+  EXPECT_EQ(CreateSameSurfaceRefusingDevice(nullptr), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+// The plug-in on every kind of surface a host may hand it, with Wine's own
+// device and with the same device made to refuse copies within one surface,
+// as the reference runtime does: two surfaces, and one surface as both eyes.
+#include "tests/win32/surface_kinds.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/win32/win32_support.h"
+#include "tools/selftest/refusing_device.h"
+
+namespace {
+
+enum class Layout { kTwoSurfaces, kSideBySide, kSameRectangle, kSamePointer };
+
+struct LayoutCase {
+  Layout layout;
+  const char* name;
+  // Copies within one surface the refusing device turns down per frame: the
+  // first in-place copy, after which the plug-in composes another way. With
+  // overlapping rectangles it never tries one.
+  uint32_t refusedCopies;
+};
+
+const LayoutCase kLayouts[] = {
+    {Layout::kTwoSurfaces, "two surfaces through PreDisplay", 1},
+    {Layout::kSideBySide, "one surface side by side through PreDisplayRect", 1},
+    {Layout::kSameRectangle, "one surface, the same rectangle twice, through PreDisplayRect", 0},
+    {Layout::kSamePointer, "one surface twice through PreDisplay", 0},
+};
+
+const SurfaceKind kKinds[] = {SurfaceKind::kImage,          SurfaceKind::kLockableRenderTarget,
+                              SurfaceKind::kRenderTarget,   SurfaceKind::kRenderTargetTexture,
+                              SurfaceKind::kManagedTexture, SurfaceKind::kBackBuffer};
+
+const D3DFORMAT kFormats[] = {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5};
+
+// With a bottom band, whose fill decides the result, and without one.
+const FrameSettings kSettings[] = {{1, 3, 2, 3}, {0, 2, 1, 0}};
+
+constexpr uint32_t kSlot = 1;
+
+struct HostDevice {
+  IDirect3DDevice8* device;
+  bool refusing;
+  const char* name;
+};
+
+int32_t Display(const LayoutCase& layout, IDirect3DDevice8* device, IDirect3DSurface8* first,
+                const Rect& firstRect, IDirect3DSurface8* second, const Rect& secondRect) {
+  const Plugin& plugin = LoadPlugin();
+  switch (layout.layout) {
+    case Layout::kTwoSurfaces:
+    case Layout::kSamePointer:
+      return plugin.preDisplay(0, kSlot, AsDevice(device), AsSurface(first), AsSurface(second));
+    case Layout::kSideBySide:
+    case Layout::kSameRectangle:
+      return plugin.preDisplayRect(0, kSlot, AsDevice(device), AsSurface(first), &firstRect,
+                                   AsSurface(second), &secondRect);
+  }
+  return -1;
+}
+
+// Stages one frame on `real`'s surfaces, composes it through `host` and
+// checks it against the out-of-place model of what both surfaces read back
+// before the call.
+void ComposeAndCheck(IDirect3DDevice8* real, const HostDevice& host, SurfaceKind kind,
+                     D3DFORMAT format, const LayoutCase& layout, const FrameSettings& settings,
+                     const std::string& label) {
+  OwnedSurface first;
+  OwnedSurface second;
+  ASSERT_EQ(CreateSurface(real, kind, format, kFrameWidth, kFrameHeight, &first), D3D_OK) << label;
+  const bool oneSurface = layout.layout != Layout::kTwoSurfaces;
+  if (!oneSurface) {
+    // There is one back buffer: the other eye then comes from an image surface.
+    const SurfaceKind otherKind = kind == SurfaceKind::kBackBuffer ? SurfaceKind::kImage : kind;
+    ASSERT_EQ(CreateSurface(real, otherKind, format, kFrameWidth, kFrameHeight, &second), D3D_OK)
+        << label;
+  }
+  IDirect3DSurface8* other = oneSurface ? first.surface : second.surface;
+  PutPixels(real, first.surface, PatternPixels(format, kFrameWidth, kFrameHeight, 7));
+  if (!oneSurface) PutPixels(real, other, PatternPixels(format, kFrameWidth, kFrameHeight, 8));
+  const SurfaceImage firstBefore = GetPixels(real, first.surface);
+  const SurfaceImage otherBefore = GetPixels(real, other);
+
+  const int32_t width = int32_t(kFrameWidth);
+  const int32_t height = int32_t(kFrameHeight);
+  const bool sideBySide = layout.layout == Layout::kSideBySide;
+  const Rect firstRect = sideBySide ? Rect{0, 0, width / 2, height} : Rect{0, 0, width, height};
+  const Rect secondRect = sideBySide ? Rect{width / 2, 0, width, height} : firstRect;
+
+  const ULONG references = ReferenceCount(real);
+  const uint32_t refusedBefore = host.refusing ? RefusedSameSurfaceCopies(host.device) : 0;
+  const int32_t result = Display(layout, host.device, first.surface, firstRect, other, secondRect);
+  const uint32_t refused =
+      host.refusing ? RefusedSameSurfaceCopies(host.device) - refusedBefore : 0;
+
+  // Bands are painted through a lock; where the first surface does not lock
+  // they keep their rows, and a bottom band fails the frame.
+  const bool locks = SurfaceLocks(first.surface);
+  EXPECT_EQ(result, settings.bottom != 0 && !locks ? RESULT_LOCK_FAILED : RESULT_OK) << label;
+  const SurfaceImage expected =
+      ReferenceOverUnder(firstBefore, firstRect, otherBefore, secondRect, settings, locks);
+  const uint32_t colourBits = ColourBits(format);
+  EXPECT_EQ(FirstDifferentPixelRow(GetPixels(real, first.surface), expected, kFrameWidth,
+                                   kFrameHeight, colourBits),
+            -1)
+      << label;
+  if (!oneSurface) {
+    EXPECT_EQ(FirstDifferentPixelRow(GetPixels(real, other), otherBefore, kFrameWidth, kFrameHeight,
+                                     colourBits),
+              -1)
+        << label << ": the second surface changed";
+  }
+  // Every surface holds a reference to its device: one made during the call
+  // and left alive shows here whatever its pool.
+  EXPECT_EQ(ReferenceCount(real), references) << label << ": a surface outlives the call";
+  EXPECT_EQ(refused, host.refusing ? layout.refusedCopies : 0) << label;
+}
+
+TEST(SurfaceKinds, FramesMatchTheReferenceOnEveryKindWithBothDevices) {
+  IDirect3DDevice8* real = LockableBackBufferDevice();
+  ASSERT_NE(real, nullptr);
+  const D3DFORMAT screenFormat = LockableBackBufferParameters().BackBufferFormat;
+  IDirect3DDevice8* refusing = CreateSameSurfaceRefusingDevice(real);
+  ASSERT_NE(refusing, nullptr);
+  const HostDevice hosts[] = {{real, false, "Wine's device"},
+                              {refusing, true, "device refusing copies within one surface"}};
+  for (const FrameSettings& settings : kSettings) {
+    ConfigureSlot(kSlot, settings);
+    for (const HostDevice& host : hosts) {
+      for (SurfaceKind kind : kKinds) {
+        for (D3DFORMAT format : kFormats) {
+          // The back buffer comes only in the screen's format.
+          if (kind == SurfaceKind::kBackBuffer && format != screenFormat) continue;
+          for (const LayoutCase& layout : kLayouts) {
+            const std::string label = std::string(host.name) + ", " + SurfaceKindName(kind) +
+                                      ", format " + std::to_string(format) + ", " + layout.name +
+                                      ", LeftOnTop " + std::to_string(settings.leftOnTop);
+            ComposeAndCheck(real, host, kind, format, layout, settings, label);
+          }
+        }
+      }
+    }
+  }
+  refusing->Release();
+
+  // Reset fails while a default-pool surface is alive; the test's own are
+  // gone, so the device must still reset after all those frames. (Image
+  // surfaces do not stop it; the reference counts above catch those.)
+  D3DPRESENT_PARAMETERS parameters = LockableBackBufferParameters();
+  EXPECT_EQ(real->Reset(&parameters), D3D_OK);
+}
+
+}  // namespace
