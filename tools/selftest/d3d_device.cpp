@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "tools/selftest/pixel_rows.h"
+#include "tools/selftest/refusing_device.h"
 #include "tools/selftest/report.h"
 
 std::string StatusText(HRESULT status) {
@@ -90,10 +91,16 @@ bool CreateDevice(uint32_t width, uint32_t height, Device* device, std::string* 
         width, height, FormatName(mode.Format), StatusText(status).c_str());
     return false;
   }
+  device->refusing = CreateSameSurfaceRefusingDevice(device->device);
+  if (device->refusing == nullptr) {
+    *reason = "out of memory for the device that refuses copies within one surface";
+    return false;
+  }
   return true;
 }
 
 void ReleaseDevice(Device* device) {
+  if (device->refusing != nullptr) device->refusing->Release();
   if (device->device != nullptr) device->device->Release();
   if (device->d3d != nullptr) device->d3d->Release();
   if (device->window != nullptr) DestroyWindow(device->window);
@@ -241,4 +248,37 @@ bool GetPixels(const Device& device, IDirect3DSurface8* surface, SurfaceImage* p
   }
   if (staging != nullptr) staging->Release();
   return SUCCEEDED(status);
+}
+
+SameSurfaceCopy ProbeCopyWithinOneSurface(const Device& device, SurfaceKind kind) {
+  constexpr uint32_t kWidth = 16;
+  SameSurfaceCopy probe;
+  OwnedSurface surface;
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+  for (D3DFORMAT candidate : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5}) {
+    if (SUCCEEDED(CreateSurface(device, kind, candidate, kWidth, 2, &surface))) {
+      format = candidate;
+      break;
+    }
+  }
+  if (format == D3DFMT_UNKNOWN) return probe;
+  // Row 0 a ramp of colours, row 1 black: the copy sends row 0 onto row 1.
+  const uint32_t bytes = FormatBytes(format);
+  SurfaceImage pixels{std::vector<uint8_t>(size_t(kWidth) * 2 * bytes), int32_t(kWidth * bytes),
+                      bytes};
+  for (uint32_t i = 0; i < kWidth * bytes; ++i) pixels.bytes[i] = uint8_t(0x11 + 0x0F * i);
+  std::string why;
+  if (!PutPixels(device, surface.surface, pixels, &why)) return probe;
+  const RECT row{0, 0, LONG(kWidth), 1};
+  const POINT below{0, 1};
+  probe.status = device.device->CopyRects(surface.surface, &row, 1, surface.surface, &below);
+  SurfaceImage after;
+  if (!GetPixels(device, surface.surface, &after, &why)) return probe;
+  probe.tried = true;
+  const uint32_t colourBits = FormatColourBits(format);
+  probe.moved = true;
+  for (uint32_t x = 0; x < kWidth; ++x) {
+    if (((PixelAt(after, x, 0) ^ PixelAt(after, x, 1)) & colourBits) != 0) probe.moved = false;
+  }
+  return probe;
 }

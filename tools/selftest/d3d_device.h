@@ -15,6 +15,10 @@
 struct Device {
   IDirect3D8* d3d = nullptr;
   IDirect3DDevice8* device = nullptr;
+  // The same device behind a wrapper whose CopyRects refuses a copy within
+  // one surface, as the Direct3D 8 reference says; for composing the other
+  // way on this machine.
+  IDirect3DDevice8* refusing = nullptr;
   HWND window = nullptr;
   D3DFORMAT desktopFormat = D3DFMT_UNKNOWN;
   UINT desktopWidth = 0;
@@ -23,7 +27,8 @@ struct Device {
 };
 
 // Creates the device on a hidden window with a lockable back buffer of
-// `width` x `height` in the desktop format. On failure says why.
+// `width` x `height` in the desktop format, and its refusing wrapper. On
+// failure says why.
 bool CreateDevice(uint32_t width, uint32_t height, Device* device, std::string* reason);
 void ReleaseDevice(Device* device);
 
@@ -69,6 +74,15 @@ bool PutPixels(const Device& device, IDirect3DSurface8* surface, const SurfaceIm
 // locks, else copied with CopyRects into an image surface that is locked.
 bool GetPixels(const Device& device, IDirect3DSurface8* surface, SurfaceImage* pixels,
                std::string* reason);
+
+// How the runtime answers a CopyRects whose source and destination are the
+// same surface (one row moved down by one), on a small surface of `kind`.
+struct SameSurfaceCopy {
+  bool tried = false;  // false: no such surface could be made, written or read
+  HRESULT status = D3D_OK;
+  bool moved = false;  // the row arrived where it was sent
+};
+SameSurfaceCopy ProbeCopyWithinOneSurface(const Device& device, SurfaceKind kind);
 
 // "0x8876086C D3DERR_INVALIDCALL" and the like.
 std::string StatusText(HRESULT status);

@@ -1,10 +1,12 @@
 #include "tools/selftest/frame_check.h"
 
+#include <cstring>
 #include <vector>
 
 #include "compose/layout.h"
 #include "compose/row_map.h"
 #include "tools/selftest/pixel_rows.h"
+#include "tools/selftest/refusing_device.h"
 
 const D3DFORMAT SELFTEST_FORMATS[3] = {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5};
 
@@ -81,88 +83,141 @@ std::string DescribeHeld(const SurfaceImage& actual, uint32_t r, const SurfaceIm
   return "it matches no row of either eye";
 }
 
+// Where the two eyes are when the plug-in is called.
+enum class EyeLayout {
+  kTwoSurfaces,  // the left eye fills the first surface, the right eye the second
+  kSideBySide,   // one surface: the left eye in its left half, the right eye in its right
+  kSameSurface,  // one surface passed as both eyes, the same rectangle twice (a mono frame)
+};
+
+constexpr EyeLayout kLayouts[] = {EyeLayout::kTwoSurfaces, EyeLayout::kSideBySide,
+                                  EyeLayout::kSameSurface};
+
+const char* EyeLayoutName(EyeLayout layout) {
+  switch (layout) {
+    case EyeLayout::kTwoSurfaces:
+      return "two-surfaces";
+    case EyeLayout::kSideBySide:
+      return "side-by-side";
+    case EyeLayout::kSameSurface:
+      return "same-surface";
+  }
+  return "?";
+}
+
+// The device the plug-in is handed: the runtime's own, or the same one
+// refusing copies within one surface.
+struct DeviceWay {
+  const char* name;
+  IDirect3DDevice8* device;
+  bool refusing;
+};
+
+// The columns `left` to `left + width` of `image`, as an image of their own.
+SurfaceImage CropColumns(const SurfaceImage& image, uint32_t left, uint32_t width,
+                         uint32_t height) {
+  const size_t rowBytes = size_t(width) * image.bytesPerPixel;
+  SurfaceImage cropped{std::vector<uint8_t>(rowBytes * height), int32_t(rowBytes),
+                       image.bytesPerPixel};
+  for (uint32_t y = 0; y < height; ++y) {
+    std::memcpy(cropped.bytes.data() + rowBytes * y,
+                image.bytes.data() + size_t(image.pitch) * y + size_t(left) * image.bytesPerPixel,
+                rowBytes);
+  }
+  return cropped;
+}
+
 struct CaseResult {
   bool ran = false;  // composed and compared (pass or fail)
   bool faulted = false;
   SurfaceImage after;
 };
 
-CaseResult RunCase(const Device& device, const Plugin& plugin, const FrameJob& job,
-                   SurfaceKind kind, D3DFORMAT format, Report* report, HookFault* fault) {
-  CaseResult result;
-  const std::string label =
-      Format("frame %s %s %ux%u", SurfaceKindName(kind), FormatName(format), job.width, job.height);
-  OwnedSurface first;
-  OwnedSurface second;
-  HRESULT status = CreateSurface(device, kind, format, job.width, job.height, &first);
-  if (FAILED(status)) {
-    if (kind == SurfaceKind::kBackBuffer) {
-      report->Note(Format("%s: not tried, the back buffer is %s (the desktop format)",
-                          label.c_str(), FormatName(device.desktopFormat)));
-    } else {
-      report->Note(label + ": the device refuses this kind of surface in this format (" +
-                   StatusText(status) + ")");
-    }
-    return result;
-  }
-  // There is one back buffer: the right eye then comes from an image surface.
-  const SurfaceKind secondKind = kind == SurfaceKind::kBackBuffer ? SurfaceKind::kImage : kind;
-  status = CreateSurface(device, secondKind, format, job.width, job.height, &second);
-  if (FAILED(status)) {
-    report->Note(label + ": the device gives only one surface of this kind (" + StatusText(status) +
-                 ")");
-    return result;
-  }
+// The surfaces of one kind and format, made once and written afresh for
+// every layout.
+struct CaseSurfaces {
+  IDirect3DSurface8* first;
+  IDirect3DSurface8* second;  // for kTwoSurfaces
+  bool firstLocks;
+};
 
+CaseResult RunCase(const Device& device, const DeviceWay& way, const Plugin& plugin,
+                   const FrameJob& job, const CaseSurfaces& surfaces, const std::string& label,
+                   EyeLayout layout, D3DFORMAT format, Report* report, HookFault* fault) {
+  CaseResult result;
+  const bool twoSurfaces = layout == EyeLayout::kTwoSurfaces;
+  const uint32_t half = job.width / 2;
+  if (layout == EyeLayout::kSideBySide && half == 0) {
+    report->Note(label + ": not tried, a frame 1 column wide has no halves");
+    return result;
+  }
+  IDirect3DSurface8* first = surfaces.first;
+  IDirect3DSurface8* second = twoSurfaces ? surfaces.second : surfaces.first;
+  const RgbImage& firstPicture =
+      layout == EyeLayout::kSideBySide ? *job.sideBySideCard : *job.leftCard;
   std::string why;
-  const bool firstLocks = SurfaceLocks(first.surface);
-  SurfaceImage leftBefore;
-  SurfaceImage rightBefore;
-  if (!PutPixels(device, first.surface, EncodePicture(*job.leftCard, format), &why) ||
-      !PutPixels(device, second.surface, EncodePicture(*job.rightCard, format), &why) ||
-      !GetPixels(device, first.surface, &leftBefore, &why) ||
-      !GetPixels(device, second.surface, &rightBefore, &why)) {
+  SurfaceImage firstBefore;
+  SurfaceImage secondBefore;
+  if (!PutPixels(device, first, EncodePicture(firstPicture, format), &why) ||
+      (twoSurfaces && !PutPixels(device, second, EncodePicture(*job.rightCard, format), &why)) ||
+      !GetPixels(device, first, &firstBefore, &why) ||
+      !GetPixels(device, second, &secondBefore, &why)) {
     report->Note(label + ": cannot write or read this kind of surface: " + why);
     return result;
   }
 
+  // The frame and the second image's rectangle.
+  const Rect whole{0, 0, int32_t(job.width), int32_t(job.height)};
+  const Rect leftHalf{0, 0, int32_t(half), int32_t(job.height)};
+  const Rect rightHalf{int32_t(half), 0, int32_t(2 * half), int32_t(job.height)};
+  const bool sideBySide = layout == EyeLayout::kSideBySide;
+  const Rect& frame = sideBySide ? leftHalf : whole;
+  const Rect& secondRect = sideBySide ? rightHalf : whole;
+
   int32_t answer = 0;
-  const auto preDisplay = plugin.preDisplay;
-  PlatformDevice* d = reinterpret_cast<PlatformDevice*>(device.device);
-  PlatformSurface* a = reinterpret_cast<PlatformSurface*>(first.surface);
-  PlatformSurface* b = reinterpret_cast<PlatformSurface*>(second.surface);
+  PlatformDevice* d = reinterpret_cast<PlatformDevice*>(way.device);
+  PlatformSurface* a = reinterpret_cast<PlatformSurface*>(first);
+  PlatformSurface* b = reinterpret_cast<PlatformSurface*>(second);
   const uint32_t slot = job.slot;
-  if (!CallGuarded(
-          "ZQK_DD8PreDisplay", [&] { answer = preDisplay(0, slot, d, a, b); }, fault)) {
+  const char* hook = sideBySide ? "ZQK_DD8PreDisplayRect" : "ZQK_DD8PreDisplay";
+  const uint32_t refusedBefore = way.refusing ? RefusedSameSurfaceCopies(way.device) : 0;
+  const bool called =
+      sideBySide
+          ? CallGuarded(
+                hook,
+                [&] { answer = plugin.preDisplayRect(0, slot, d, a, &frame, b, &secondRect); },
+                fault)
+          : CallGuarded(
+                hook, [&] { answer = plugin.preDisplay(0, slot, d, a, b); }, fault);
+  if (!called) {
     result.faulted = true;
-    report->Fail(label + ": ZQK_DD8PreDisplay faulted: " + DescribeFault(*fault));
+    report->Fail(label + ": " + hook + " faulted: " + DescribeFault(*fault));
     return result;
   }
+  const uint32_t refused = way.refusing ? RefusedSameSurfaceCopies(way.device) - refusedBefore : 0;
 
-  SurfaceImage rightAfter;
-  if (!GetPixels(device, first.surface, &result.after, &why) ||
-      !GetPixels(device, second.surface, &rightAfter, &why)) {
-    report->Fail(label + ": cannot read the frame back after ZQK_DD8PreDisplay: " + why);
+  SurfaceImage secondAfter;
+  if (!GetPixels(device, first, &result.after, &why) ||
+      (twoSurfaces && !GetPixels(device, second, &secondAfter, &why))) {
+    report->Fail(label + ": cannot read the frame back after " + hook + ": " + why);
     return result;
   }
   result.ran = true;
 
   const FrameSettings& s = job.settings;
   const bool bands = s.top > 0 || s.middle > 0 || s.bottom > 0;
-  const int32_t expectedAnswer = !job.bandsFit                 ? RESULT_REJECTED
-                                 : s.bottom > 0 && !firstLocks ? RESULT_LOCK_FAILED
-                                                               : RESULT_OK;
-  const Rect frame{0, 0, int32_t(job.width), int32_t(job.height)};
+  const int32_t expectedAnswer = !job.bandsFit                          ? RESULT_REJECTED
+                                 : s.bottom > 0 && !surfaces.firstLocks ? RESULT_LOCK_FAILED
+                                                                        : RESULT_OK;
   const SurfaceImage expected =
-      job.bandsFit ? ReferenceOverUnder(leftBefore, frame, rightBefore, frame, s, firstLocks)
-                   : leftBefore;
+      job.bandsFit
+          ? ReferenceOverUnder(firstBefore, frame, secondBefore, secondRect, s, surfaces.firstLocks)
+          : firstBefore;
   const uint32_t colourBits = FormatColourBits(format);
   const int64_t wrongRow =
       FirstDifferentRow(result.after, expected, job.width, job.height, colourBits);
-  const int64_t changedRow =
-      FirstDifferentRow(rightAfter, rightBefore, job.width, job.height, colourBits);
   const std::string answered =
-      Format("ZQK_DD8PreDisplay answered 0x%08lX %s", static_cast<unsigned long>(answer),
+      Format("%s answered 0x%08lX %s", hook, static_cast<unsigned long>(answer),
              ResultCodeToString(answer));
 
   bool good = true;
@@ -177,32 +232,89 @@ CaseResult RunCase(const Device& device, const Plugin& plugin, const FrameJob& j
     const uint32_t r = static_cast<uint32_t>(wrongRow);
     const uint32_t x = static_cast<uint32_t>(
         FirstDifferentColumn(result.after, expected, job.width, r, colourBits));
-    report->Fail(Format(
-        "%s: row %u of %u is wrong from column %u: holds 0x%0*lX, expected 0x%0*lX "
-        "(row %u is %s; %s)",
-        label.c_str(), r, job.height, x, int(FormatBytes(format) * 2),
-        static_cast<unsigned long>(PixelAt(result.after, x, r) & colourBits),
-        int(FormatBytes(format) * 2),
-        static_cast<unsigned long>(PixelAt(expected, x, r) & colourBits), r,
-        DescribeRow(job, r).c_str(),
-        DescribeHeld(result.after, r, leftBefore, rightBefore, job.width, job.height, colourBits)
-            .c_str()));
+    // Which eye's row the wrong one holds, looked for within the frame.
+    const uint32_t frameWidth = uint32_t(frame.right - frame.left);
+    const std::string held =
+        x < frameWidth ? DescribeHeld(CropColumns(result.after, 0, frameWidth, job.height), r,
+                                      CropColumns(firstBefore, 0, frameWidth, job.height),
+                                      CropColumns(secondBefore, uint32_t(secondRect.left),
+                                                  frameWidth, job.height),
+                                      frameWidth, job.height, colourBits)
+                       : "it lies outside the frame, which must stay as it was";
+    report->Fail(
+        Format("%s: row %u of %u is wrong from column %u: holds 0x%0*lX, expected 0x%0*lX "
+               "(row %u is %s; %s)",
+               label.c_str(), r, job.height, x, int(FormatBytes(format) * 2),
+               static_cast<unsigned long>(PixelAt(result.after, x, r) & colourBits),
+               int(FormatBytes(format) * 2),
+               static_cast<unsigned long>(PixelAt(expected, x, r) & colourBits), r,
+               DescribeRow(job, r).c_str(), held.c_str()));
   }
-  if (changedRow >= 0) {
-    good = false;
-    report->Fail(Format("%s: the second (right-eye) surface changed, from row %u", label.c_str(),
-                        static_cast<uint32_t>(changedRow)));
+  if (twoSurfaces) {
+    const int64_t changedRow =
+        FirstDifferentRow(secondAfter, secondBefore, job.width, job.height, colourBits);
+    if (changedRow >= 0) {
+      good = false;
+      report->Fail(Format("%s: the second (right-eye) surface changed, from row %u", label.c_str(),
+                          static_cast<uint32_t>(changedRow)));
+    }
   }
   if (good) {
-    report->Pass(Format("%s: all %u rows match the reference frame; %s", label.c_str(), job.height,
-                        answered.c_str()));
-  }
-  if (job.bandsFit && bands && !firstLocks) {
-    report->Note(label + ": the bands stay unpainted because this kind of surface cannot be " +
-                 "locked" + (s.bottom > 0 ? " (the plug-in answers 0x00060013, as designed)" : "") +
-                 "; the image rows were checked");
+    const std::string unpainted =
+        job.bandsFit && bands && !surfaces.firstLocks
+            ? " (the bands stay unpainted: this kind of surface does not lock)"
+            : "";
+    const std::string refusals = way.refusing ? Format("; %u cop%s within one surface refused",
+                                                       refused, refused == 1 ? "y" : "ies")
+                                              : "";
+    report->Pass(Format("%s: all %u rows match the reference frame%s; %s%s", label.c_str(),
+                        job.height, unpainted.c_str(), answered.c_str(), refusals.c_str()));
   }
   return result;
+}
+
+// Every layout on the surfaces of one kind and format. Returns false when a
+// hook faulted.
+bool RunKindAndFormat(const Device& device, const DeviceWay& way, const Plugin& plugin,
+                      const FrameJob& job, SurfaceKind kind, D3DFORMAT format, Report* report,
+                      HookFault* fault, RgbImage* composed) {
+  const std::string label =
+      Format("frame %s %s %ux%u", SurfaceKindName(kind), FormatName(format), job.width, job.height);
+  OwnedSurface first;
+  OwnedSurface second;
+  HRESULT status = CreateSurface(device, kind, format, job.width, job.height, &first);
+  if (FAILED(status)) {
+    if (kind == SurfaceKind::kBackBuffer) {
+      report->Note(Format("%s %s: not tried, the back buffer is %s (the desktop format)",
+                          label.c_str(), way.name, FormatName(device.desktopFormat)));
+    } else {
+      report->Note(label + " " + way.name +
+                   ": the device refuses this kind of surface in this format (" +
+                   StatusText(status) + ")");
+    }
+    return true;
+  }
+  // There is one back buffer: a second eye of its own then comes from an
+  // image surface.
+  const SurfaceKind secondKind = kind == SurfaceKind::kBackBuffer ? SurfaceKind::kImage : kind;
+  status = CreateSurface(device, secondKind, format, job.width, job.height, &second);
+  const CaseSurfaces surfaces{first.surface, second.surface, SurfaceLocks(first.surface)};
+  for (EyeLayout layout : kLayouts) {
+    const std::string caseLabel = label + " " + EyeLayoutName(layout) + " " + way.name;
+    if (layout == EyeLayout::kTwoSurfaces && FAILED(status)) {
+      report->Note(caseLabel + ": the device gives only one surface of this kind (" +
+                   StatusText(status) + ")");
+      continue;
+    }
+    CaseResult result =
+        RunCase(device, way, plugin, job, surfaces, caseLabel, layout, format, report, fault);
+    if (result.faulted) return false;
+    if (result.ran && !way.refusing && layout == EyeLayout::kTwoSurfaces &&
+        kind == SurfaceKind::kImage && (composed->pixels.empty() || format == D3DFMT_X8R8G8B8)) {
+      *composed = DecodePicture(result.after, job.width, job.height, format);
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -210,13 +322,19 @@ CaseResult RunCase(const Device& device, const Plugin& plugin, const FrameJob& j
 StepOutcome CheckFrames(const Device& device, const Plugin& plugin, const FrameJob& job,
                         Report* report, HookFault* fault, RgbImage* composed) {
   *composed = RgbImage{0, 0, {}};
-  for (SurfaceKind kind : kKinds) {
-    for (D3DFORMAT format : SELFTEST_FORMATS) {
-      CaseResult result = RunCase(device, plugin, job, kind, format, report, fault);
-      if (result.faulted) return StepOutcome::kFaulted;
-      if (result.ran && kind == SurfaceKind::kImage &&
-          (composed->pixels.empty() || format == D3DFMT_X8R8G8B8)) {
-        *composed = DecodePicture(result.after, job.width, job.height, format);
+  const DeviceWay ways[] = {{"runtime-device", device.device, false},
+                            {"refusing-device", device.refusing, true}};
+  for (const DeviceWay& way : ways) {
+    if (way.refusing) {
+      report->Note(
+          "frames: again through the same device refusing every CopyRects within one surface, "
+          "as the Direct3D 8 reference says: the plug-in must compose them another way");
+    }
+    for (SurfaceKind kind : kKinds) {
+      for (D3DFORMAT format : SELFTEST_FORMATS) {
+        if (!RunKindAndFormat(device, way, plugin, job, kind, format, report, fault, composed)) {
+          return StepOutcome::kFaulted;
+        }
       }
     }
   }

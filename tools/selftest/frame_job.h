@@ -16,4 +16,8 @@ struct FrameJob {
   bool bandsFit;  // false: the plug-in must refuse the frame
   const RgbImage* leftCard;
   const RgbImage* rightCard;
+  // Both eyes in one frame-sized picture: the left eye in the left half,
+  // the right eye in the right half (the last column black when the width
+  // is odd).
+  const RgbImage* sideBySideCard;
 };

@@ -67,7 +67,8 @@ struct TimingRow {
   D3DFORMAT format = D3DFMT_UNKNOWN;
   double whole = 0;
   double direct = 0;
-  double plugin = 0;
+  double plugin = 0;          // on the runtime's own device
+  double pluginRefusing = 0;  // on the same device refusing copies within one surface
 };
 
 // Times one kind of surface. Returns false (with `why`) when the kind cannot
@@ -118,6 +119,7 @@ bool TimeKind(const Device& device, const Plugin& plugin, const FrameJob& job, S
   PlatformDevice* platformDevice = reinterpret_cast<PlatformDevice*>(d);
   PlatformSurface* a = reinterpret_cast<PlatformSurface*>(first.surface);
   PlatformSurface* b = reinterpret_cast<PlatformSurface*>(second.surface);
+  PlatformDevice* refusingDevice = reinterpret_cast<PlatformDevice*>(device.refusing);
   const uint32_t slot = job.slot;
   bool pluginFaulted = false;
 
@@ -125,22 +127,24 @@ bool TimeKind(const Device& device, const Plugin& plugin, const FrameJob& job, S
   auto copyRows = [&] {
     for (const RowCopy& c : copies) d->CopyRects(c.source, &c.row, 1, first.surface, &c.to);
   };
-  auto compose = [&] {
+  auto compose = [&](PlatformDevice* on) {
     pluginFaulted = !CallGuarded(
-        "ZQK_DD8PreDisplay", [&] { preDisplay(0, slot, platformDevice, a, b); }, fault);
+        "ZQK_DD8PreDisplay", [&] { preDisplay(0, slot, on, a, b); }, fault);
   };
   // One run of each before timing (the plug-in builds its row map then);
-  // then the three cases take turns, so drift in the machine's speed reaches
+  // then the four cases take turns, so drift in the machine's speed reaches
   // all of them alike.
-  std::vector<double> samples[3];
+  constexpr int kCases = 4;
+  std::vector<double> samples[kCases];
   for (uint32_t i = 0; ok && i <= job.frames && !pluginFaulted; ++i) {
-    for (int which = 0; which < 3 && !pluginFaulted; ++which) {
+    for (int which = 0; which < kCases && !pluginFaulted; ++which) {
       LARGE_INTEGER start;
       LARGE_INTEGER end;
       QueryPerformanceCounter(&start);
       if (which == 0) copyWhole();
       if (which == 1) copyRows();
-      if (which == 2) compose();
+      if (which == 2) compose(platformDevice);
+      if (which == 3) compose(refusingDevice);
       finish();
       QueryPerformanceCounter(&end);
       if (i > 0) samples[which].push_back(Microseconds(start, end));
@@ -151,6 +155,7 @@ bool TimeKind(const Device& device, const Plugin& plugin, const FrameJob& job, S
     row->whole = Median(samples[0]);
     row->direct = Median(samples[1]);
     row->plugin = Median(samples[2]);
+    row->pluginRefusing = Median(samples[3]);
   }
   if (probe != nullptr) probe->Release();
   return ok && !pluginFaulted;
@@ -185,15 +190,22 @@ StepOutcome TimeFrames(const Device& device, const Plugin& plugin, const FrameJo
   report->Note(
       Format("time %ux%u, slot %u, median of %u frame%s in microseconds; whole = one "
              "whole-surface CopyRects, rows = the plug-in's %u one-row CopyRects calls "
-             "made directly, plug-in = one ZQK_DD8PreDisplay",
+             "made directly, plug-in = one ZQK_DD8PreDisplay on the runtime's own device "
+             "or on the same device refusing copies within one surface; x-runtime = "
+             "plug-in over plug-in on the runtime's own device",
              job.width, job.height, job.slot, job.frames, job.frames == 1 ? "" : "s",
              layout.upperRows + layout.lowerRows));
-  report->Note(Format("time %-14s %-9s %10s %10s %10s %15s %14s", "surface", "format", "whole",
-                      "rows", "plug-in", "plug-in/whole", "plug-in/rows"));
+  report->Note(Format("time %-14s %-9s %-9s %10s %10s %10s %14s %13s %10s", "surface", "device",
+                      "format", "whole", "rows", "plug-in", "plug-in/whole", "plug-in/rows",
+                      "x-runtime"));
   for (const TimingRow& row : rows) {
-    report->Note(Format("time %-14s %-9s %10.1f %10.1f %10.1f %15.2f %14.2f", row.kind.c_str(),
-                        FormatName(row.format), row.whole, row.direct, row.plugin,
-                        row.plugin / row.whole, row.plugin / row.direct));
+    for (const bool refusing : {false, true}) {
+      const double plugin = refusing ? row.pluginRefusing : row.plugin;
+      report->Note(Format("time %-14s %-9s %-9s %10.1f %10.1f %10.1f %14.2f %13.2f %10.2f",
+                          row.kind.c_str(), refusing ? "refusing" : "runtime",
+                          FormatName(row.format), row.whole, row.direct, plugin, plugin / row.whole,
+                          plugin / row.direct, plugin / row.plugin));
+    }
   }
   return StepOutcome::kContinue;
 }

@@ -1,10 +1,13 @@
 #include <cstdio>
 #include <new>
 
+#include "tools/common/console_pause.h"
 #include "tools/selftest/options.h"
 #include "tools/selftest/selftest.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   try {
     return RunSelftest(argc, argv, stdout, stderr);
   } catch (const std::bad_alloc&) {
@@ -15,4 +18,11 @@ int main(int argc, char** argv) {
                  "zqk-selftest: out of memory for a frame of this size (try a smaller --size)\n");
     return SELFTEST_EXIT_UNUSABLE;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const ConsoleFacts console = ReadConsoleFacts();
+  return EndConsoleRun(Run(argc, argv), console, stdout, nullptr, WaitForConsoleKey);
 }

@@ -122,5 +122,6 @@ StepOutcome CheckModule(const std::string& path, Report* report, Plugin* plugin,
 
   plugin->postInitialize = As<decltype(&ZQK_DD8PostInitialize)>(hooks[0]);
   plugin->preDisplay = As<decltype(&ZQK_DD8PreDisplay)>(hooks[6]);
+  plugin->preDisplayRect = As<decltype(&ZQK_DD8PreDisplayRect)>(hooks[14]);
   return StepOutcome::kContinue;
 }

@@ -20,6 +20,7 @@ struct Plugin {
   std::string path;  // as loaded
   decltype(&ZQK_DD8PostInitialize) postInitialize = nullptr;
   decltype(&ZQK_DD8PreDisplay) preDisplay = nullptr;
+  decltype(&ZQK_DD8PreDisplayRect) preDisplayRect = nullptr;
 };
 
 enum class StepOutcome {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,41 @@ void WriteFramePicture(const std::string& path, const RgbImage& picture, Report*
                       picture.width, picture.height));
 }
 
+// Both eyes' cards side by side in one picture of `width` x `height`: each
+// half `width` / 2 wide, an odd last column left black.
+RgbImage MakeSideBySideCard(uint32_t width, uint32_t height) {
+  const uint32_t half = width / 2;
+  RgbImage picture{width, height, std::vector<uint8_t>(size_t(width) * height * 3)};
+  if (half == 0) return picture;
+  const RgbImage left = MakeTestCard(TEST_CARD_LEFT, half, height);
+  const RgbImage right = MakeTestCard(TEST_CARD_RIGHT, half, height);
+  const size_t halfBytes = size_t(half) * 3;
+  for (uint32_t y = 0; y < height; ++y) {
+    uint8_t* row = picture.pixels.data() + size_t(width) * 3 * y;
+    std::memcpy(row, left.pixels.data() + halfBytes * y, halfBytes);
+    std::memcpy(row + halfBytes, right.pixels.data() + halfBytes * y, halfBytes);
+  }
+  return picture;
+}
+
+// Whether this runtime carries out a CopyRects whose source and destination
+// are the same surface, on an image surface and on a render target.
+void NoteCopyWithinOneSurface(const Device& device, Report* report) {
+  std::string answers;
+  for (SurfaceKind kind : {SurfaceKind::kImage, SurfaceKind::kRenderTarget}) {
+    const SameSurfaceCopy probe = ProbeCopyWithinOneSurface(device, kind);
+    std::string answer = !probe.tried           ? "not tried (no such surface to write and read)"
+                         : FAILED(probe.status) ? "refused with " + StatusText(probe.status)
+                         : probe.moved          ? "accepted and carried out"
+                                                : "accepted but nothing copied";
+    answers += (answers.empty() ? "" : ", ") + std::string(SurfaceKindName(kind)) + " " + answer;
+  }
+  report->Note(
+      "device: a CopyRects within one surface (the same surface as source and destination, "
+      "which the Direct3D 8 reference forbids): " +
+      answers);
+}
+
 // "Windows 10.0 build 19045". Asked of ntdll, which answers with the real
 // version where GetVersionEx answers with the one the program is marked for.
 std::string WindowsVersion() {
@@ -185,11 +221,13 @@ int RunSelftest(int argc, const char* const* argv, FILE* out, FILE* err) {
              options.width, options.height, FormatName(device.desktopFormat)));
   report.Note(Format("device: %s; desktop %ux%u %s", device.adapter.c_str(), device.desktopWidth,
                      device.desktopHeight, FormatName(device.desktopFormat)));
+  NoteCopyWithinOneSurface(device, &report);
 
   const RgbImage leftCard = MakeTestCard(TEST_CARD_LEFT, options.width, options.height);
   const RgbImage rightCard = MakeTestCard(TEST_CARD_RIGHT, options.width, options.height);
-  const FrameJob job{options.slot, options.width, options.height, options.frames,
-                     settings,     bandsFit,      &leftCard,      &rightCard};
+  const RgbImage sideBySideCard = MakeSideBySideCard(options.width, options.height);
+  const FrameJob job{options.slot, options.width, options.height, options.frames, settings,
+                     bandsFit,     &leftCard,     &rightCard,     &sideBySideCard};
   RgbImage composed{0, 0, {}};
   if (CheckFrames(device, plugin, job, &report, &fault, &composed) == StepOutcome::kFaulted) {
     ReleaseDevice(&device);

@@ -179,9 +179,29 @@ TEST(Selftest, BuiltPluginPassesWithAndWithoutBandsAndWritesTheReferenceFrame) {
     ExpectWellFormedReport(run);
     EXPECT_TRUE(LinesStartingWith(run, "FAIL ").empty()) << run.out;
     EXPECT_NE(run.out.find(c.settingsLine), std::string::npos) << run.out;
-    // At least the image surfaces in all three formats are composed anywhere.
-    EXPECT_GE(LinesStartingWith(run, "PASS frame image-surface ").size(), 3u) << run.out;
-    EXPECT_EQ(LinesStartingWith(run, "NOTE time image-surface ").size(), 1u) << run.out;
+    EXPECT_EQ(LinesStartingWith(run, "NOTE device: a CopyRects within one surface").size(), 1u)
+        << run.out;
+    // At least the image surfaces in all three formats are composed anywhere,
+    // in every layout of the eyes and on both devices; the refusing one made
+    // the plug-in compose without a copy within one surface.
+    for (const char* way : {"runtime-device", "refusing-device"}) {
+      for (const char* layout : {"two-surfaces", "side-by-side", "same-surface"}) {
+        for (const char* format : {"X8R8G8B8", "R5G6B5", "X1R5G5B5"}) {
+          const std::string label = std::string("PASS frame image-surface ") + format +
+                                    " 320x240 " + layout + " " + way + ": ";
+          EXPECT_EQ(LinesStartingWith(run, label).size(), 1u) << label << "\n" << run.out;
+        }
+      }
+    }
+    for (const std::string& line : LinesStartingWith(run, "PASS frame image-surface X8R8G8B8 ")) {
+      // A mono frame is always composed from a temporary copy: nothing to refuse.
+      if (line.find(" refusing-device: ") != std::string::npos &&
+          line.find(" same-surface ") == std::string::npos) {
+        EXPECT_EQ(line.find("; 0 copies within one surface refused"), std::string::npos) << line;
+      }
+    }
+    EXPECT_EQ(LinesStartingWith(run, "NOTE time image-surface  runtime ").size(), 1u) << run.out;
+    EXPECT_EQ(LinesStartingWith(run, "NOTE time image-surface  refusing ").size(), 1u) << run.out;
 
     std::vector<uint8_t> written;
     std::string message;
@@ -200,14 +220,24 @@ TEST(Selftest, PluginThatSwapsTheEyesFailsNamingTheFirstWrongRow) {
                                    TestPlugin("zqk_test_swapped_eyes") + "\"");
   EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
   ExpectWellFormedReport(run);
-  const std::vector<std::string> fails = LinesStartingWith(run, "FAIL ");
-  ASSERT_FALSE(fails.empty()) << run.out;
-  // The top band is right; the upper image's first row is the first wrong one.
-  EXPECT_EQ(fails[0].find("FAIL frame image-surface X8R8G8B8 320x240: row 6 of 240 is wrong"), 0u)
-      << fails[0];
-  EXPECT_NE(fails[0].find("the left eye's row 0; it holds the right eye's row 0"),
-            std::string::npos)
-      << fails[0];
+  // The top band is right; the upper image's first row is the first wrong
+  // one, wherever the eyes are and on both devices. A mono frame has the same
+  // picture in both halves, so swapping them goes unseen there.
+  for (const char* label :
+       {"FAIL frame image-surface X8R8G8B8 320x240 two-surfaces runtime-device: ",
+        "FAIL frame image-surface X8R8G8B8 320x240 side-by-side runtime-device: ",
+        "FAIL frame image-surface X8R8G8B8 320x240 two-surfaces refusing-device: ",
+        "FAIL frame image-surface X8R8G8B8 320x240 side-by-side refusing-device: "}) {
+    const std::vector<std::string> fails = LinesStartingWith(run, label);
+    ASSERT_EQ(fails.size(), 1u) << label << "\n" << run.out;
+    EXPECT_NE(fails[0].find(": row 6 of 240 is wrong from column "), std::string::npos) << fails[0];
+    EXPECT_NE(fails[0].find("the left eye's row 0; it holds the right eye's row 0"),
+              std::string::npos)
+        << fails[0];
+  }
+  EXPECT_EQ(
+      LinesStartingWith(run, "PASS frame image-surface X8R8G8B8 320x240 same-surface ").size(), 2u)
+      << run.out;
 }
 
 TEST(Selftest, PluginThatFaultsIsReportedAndTheRunStops) {
