@@ -1,6 +1,7 @@
-// The frame's rows written from a temporary copy of the first surface, for
+// The frame's rows written through a temporary image surface, for first
 // surfaces that neither copy within themselves nor lock, and for one surface
-// holding both eyes in overlapping rectangles.
+// holding both eyes in overlapping rectangles. The temporary surface lives
+// for one call only, so nothing is left to release before a device Reset.
 #pragma once
 
 #include <cstdint>
@@ -8,28 +9,27 @@
 #include "compose/frame_rows.h"
 #include "platform/platform.h"
 
-// Creates an image surface of `firstDesc`'s size and format and reads all of
-// `first` back into it with one whole-surface copy. Then moves the first
-// image's rows inside that copy under its lock (the second image's too when
-// `second` is `first`) and writes the copy back with one whole-surface copy;
-// the second image's rows then come from `second`, one CopyRects call a row.
-// Where the copy cannot be rearranged so (a format without a known pixel
-// size, a copy that does not lock), every frame row is written from it
-// instead, one CopyRects call a row. The temporary surface is released
-// before returning.
+// The first image squeezed into a temporary surface of its own rows with a
+// few CopyRects calls of many rectangles each, written back with one call;
+// then the second image's rows from `second`, which must be another surface.
+// A runtime that refuses any of these calls before the write-back gets the
+// frame through CopyRowsThroughTemporary instead.
 //
-// Returns RESULT_OK; or RESULT_BAD_CALL, with `first` unchanged, when the
-// temporary surface cannot be created, read back or written back, or with the
-// frame broken when a row copy from it is refused.
+// Returns RESULT_OK, or RESULT_BAD_CALL as CopyRowsThroughTemporary does.
 int32_t ComposeThroughTemporary(PlatformDevice* device, PlatformSurface* first,
                                 const SurfaceDesc& firstDesc, PlatformSurface* second,
                                 const FrameRows& rows);
 
-// Reads all of `first` back into a temporary surface as above and writes
-// every row of the frame from it, the second image's from it too when
-// `second` is `first`, else from `second`: the second image is read as it was
-// before the call even where its rectangle overlaps the frame. Results as
-// above.
+// Reads all of `first` back into an image surface of `firstDesc`'s size and
+// format with one whole-surface copy (the readback form every runtime
+// takes), then writes every frame row from it, one CopyRects call a row: the
+// second image's too when `second` is `first`, else from `second`. The
+// second image is so read as it was before the call, even where its
+// rectangle overlaps the frame.
+//
+// Returns RESULT_OK; or RESULT_BAD_CALL, with `first` unchanged, when the
+// temporary surface cannot be created or read back, or with the frame broken
+// when a row copy is refused.
 int32_t CopyRowsThroughTemporary(PlatformDevice* device, PlatformSurface* first,
                                  const SurfaceDesc& firstDesc, PlatformSurface* second,
                                  const FrameRows& rows);

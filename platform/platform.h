@@ -53,6 +53,13 @@ int32_t SurfaceUnlock(PlatformSurface* surface);
 int32_t DeviceCopyRect(PlatformDevice* device, PlatformSurface* source, const Rect* sourceRect,
                        PlatformSurface* destination, const Point* destinationPoint);
 
+// Copies `count` rectangles of `source` to `destination`, rectangle i to
+// `destinationPoints`[i], in one IDirect3DDevice8::CopyRects call. The same
+// rule on one surface as source and destination holds.
+int32_t DeviceCopyRects(PlatformDevice* device, PlatformSurface* source, const Rect* sourceRects,
+                        uint32_t count, PlatformSurface* destination,
+                        const Point* destinationPoints);
+
 // Copies all of `source` to the same place in `destination`, a different
 // surface of the same size and format (CopyRects without rectangles, the
 // usual way to read a surface back into system memory).

@@ -49,9 +49,20 @@ int32_t Compose(SurfacePair& pair, const Rect& a, const Rect& b, const FrameSett
 // How the device and the first surface behave: the first runtime lets a copy
 // within one surface through; the others keep the reference's rule and
 // refuse it, over a first surface that locks or one that does not.
-enum class Runtime { kAccepting, kRefusingLockable, kRefusingUnlockable };
+// The last one also takes only one rectangle per CopyRects call, so the
+// first image cannot be gathered into a surface of its own rows.
+enum class Runtime {
+  kAccepting,
+  kRefusingLockable,
+  kRefusingUnlockable,
+  kRefusingUnlockableOneRect
+};
 const Runtime kRuntimes[] = {Runtime::kAccepting, Runtime::kRefusingLockable,
-                             Runtime::kRefusingUnlockable};
+                             Runtime::kRefusingUnlockable, Runtime::kRefusingUnlockableOneRect};
+
+bool Unlockable(Runtime runtime) {
+  return runtime == Runtime::kRefusingUnlockable || runtime == Runtime::kRefusingUnlockableOneRect;
+}
 
 std::string RuntimeName(Runtime runtime) {
   switch (runtime) {
@@ -61,6 +72,8 @@ std::string RuntimeName(Runtime runtime) {
       return "refusing device, lockable surface";
     case Runtime::kRefusingUnlockable:
       return "refusing device, surface that does not lock";
+    case Runtime::kRefusingUnlockableOneRect:
+      return "refusing device taking one rectangle a call, surface that does not lock";
   }
   return "?";
 }
@@ -68,14 +81,15 @@ std::string RuntimeName(Runtime runtime) {
 PlatformDevice DeviceFor(Runtime runtime, PlatformSurface* first) {
   PlatformDevice device{};
   device.refuseSameSurfaceCopies = runtime != Runtime::kAccepting;
-  first->lockRefusal = runtime == Runtime::kRefusingUnlockable ? PLATFORM_D3DERR_INVALIDCALL : 0;
+  device.maxRectsPerCopy = runtime == Runtime::kRefusingUnlockableOneRect ? 1 : 0;
+  first->lockRefusal = Unlockable(runtime) ? PLATFORM_D3DERR_INVALIDCALL : 0;
   return device;
 }
 
 // Bands are painted through a lock: where the first surface does not lock
 // they keep their rows, and a bottom band makes the result a lock failure.
 int32_t ExpectedResult(Runtime runtime, const FrameSettings& s) {
-  return runtime == Runtime::kRefusingUnlockable && s.bottom != 0 ? RESULT_LOCK_FAILED : RESULT_OK;
+  return Unlockable(runtime) && s.bottom != 0 ? RESULT_LOCK_FAILED : RESULT_OK;
 }
 
 // Composes in place and checks the first surface against the out-of-place
@@ -88,8 +102,7 @@ void ExpectMatchesReference(SurfacePair& pair, const Rect& a, const Rect& b, con
   const SurfaceImage first = Snapshot(pair.first);
   const SurfaceImage second = Snapshot(pair.second);
   ASSERT_EQ(Compose(pair, a, b, s), ExpectedResult(runtime, s)) << where;
-  const SurfaceImage expected =
-      ReferenceOverUnder(first, a, second, b, s, runtime != Runtime::kRefusingUnlockable);
+  const SurfaceImage expected = ReferenceOverUnder(first, a, second, b, s, !Unlockable(runtime));
   EXPECT_EQ(FirstDifferentRow(pair.first, expected), -1) << where;
   EXPECT_TRUE(SameBytes(pair.second, second)) << where;
   EXPECT_EQ(pair.device.temporarySurfacesAlive, 0u) << where;
@@ -318,8 +331,7 @@ TEST(ComposeOverUnder, EveryFormatMovesWholePixelsAndPaintsWhatTheFillCan) {
     for (Runtime runtime : kRuntimes) {
       SurfacePair pair = MakePair(format, 5, 24, 0, format);
       pair.device = DeviceFor(runtime, pair.first);
-      const bool painted =
-          format != 28 && format != 40 && format != 41 && runtime != Runtime::kRefusingUnlockable;
+      const bool painted = format != 28 && format != 40 && format != 41 && !Unlockable(runtime);
       const SurfaceImage first = Snapshot(pair.first);
       const SurfaceImage second = Snapshot(pair.second);
       const FrameSettings s{1, 2, 3, 0};
@@ -420,8 +432,8 @@ TEST(ComposeOverUnder, OneSurfaceAsBothEyesReadsTheSecondImageAsItWas) {
                                    s.middle, s.bottom),
                   ExpectedResult(runtime, s))
             << where;
-        const SurfaceImage expected = ReferenceOverUnder(before, c.a, before, c.b, s,
-                                                         runtime != Runtime::kRefusingUnlockable);
+        const SurfaceImage expected =
+            ReferenceOverUnder(before, c.a, before, c.b, s, !Unlockable(runtime));
         EXPECT_EQ(FirstDifferentRow(surface, expected), -1) << where;
         EXPECT_EQ(device.temporarySurfacesAlive, 0u) << where;
         if (c.overlapping) {

@@ -213,43 +213,63 @@ static bool RefusesSameSurfaceCopy(PlatformDevice* device, const PlatformSurface
          device->sameSurfaceCopies == device->refuseSameSurfaceCopyNumber;
 }
 
-int32_t DeviceCopyRect(PlatformDevice* device, PlatformSurface* source, const Rect* sourceRect,
-                       PlatformSurface* destination, const Point* destinationPoint) {
-  if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
-  ++device->copyCalls;
-  const bool usable = source != nullptr && destination != nullptr && sourceRect != nullptr &&
-                      destinationPoint != nullptr && source->format == destination->format &&
-                      !source->locked && !destination->locked &&
-                      !RefusesSameSurfaceCopy(device, source, destination);
-  if (!usable) {
-    ++device->refusedCopies;
-    return PLATFORM_D3DERR_INVALIDCALL;
-  }
-  const Rect& r = *sourceRect;
+// True when rectangle `r` of `source` placed at `to` lies inside `destination`.
+static bool RectCopyFits(const PlatformSurface* source, const Rect& r,
+                         const PlatformSurface* destination, const Point& to) {
   const int64_t width = int64_t{r.right} - r.left;
   const int64_t height = int64_t{r.bottom} - r.top;
-  const int64_t x = destinationPoint->x;
-  const int64_t y = destinationPoint->y;
-  if (!RectInside(source, r.left, r.top, r.right, r.bottom) ||
-      !RectInside(destination, x, y, x + width, y + height)) {
-    ++device->refusedCopies;
-    return PLATFORM_D3DERR_INVALIDCALL;
-  }
+  return RectInside(source, r.left, r.top, r.right, r.bottom) &&
+         RectInside(destination, to.x, to.y, to.x + width, to.y + height);
+}
+
+static void CopyOneRect(PlatformDevice* device, PlatformSurface* source, const Rect& r,
+                        PlatformSurface* destination, const Point& to) {
+  const int64_t width = int64_t{r.right} - r.left;
+  const int64_t height = int64_t{r.bottom} - r.top;
   const uint32_t bytesPerPixel = SoftBytesPerPixel(source->format);
   const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
   // Rows of the same surface may overlap; copy in the order that reads each
   // source row before it is overwritten.
-  const bool upward = source == destination && y > r.top;
+  const bool upward = source == destination && to.y > r.top;
   const bool streaming = SoftSurfaceByteSize(destination) > StreamingSurfaceBytes(device);
   for (int64_t i = 0; i < height; ++i) {
     const int64_t row = upward ? height - 1 - i : i;
     const uint8_t* from = SoftSurfaceRow(source, static_cast<uint32_t>(r.top + row)) +
                           static_cast<size_t>(r.left) * bytesPerPixel;
-    uint8_t* to = SoftSurfaceRow(destination, static_cast<uint32_t>(y + row)) +
-                  static_cast<size_t>(x) * bytesPerPixel;
-    CopyRowBytes(to, from, rowBytes, streaming);
+    uint8_t* into = SoftSurfaceRow(destination, static_cast<uint32_t>(to.y + row)) +
+                    static_cast<size_t>(to.x) * bytesPerPixel;
+    CopyRowBytes(into, from, rowBytes, streaming);
+  }
+}
+
+int32_t DeviceCopyRects(PlatformDevice* device, PlatformSurface* source, const Rect* sourceRects,
+                        uint32_t count, PlatformSurface* destination,
+                        const Point* destinationPoints) {
+  if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  ++device->copyCalls;
+  bool usable = source != nullptr && destination != nullptr && sourceRects != nullptr &&
+                destinationPoints != nullptr && count != 0 &&
+                (device->maxRectsPerCopy == 0 || count <= device->maxRectsPerCopy) &&
+                source->format == destination->format && !source->locked && !destination->locked &&
+                !RefusesSameSurfaceCopy(device, source, destination);
+  // Every rectangle is checked before any is copied: a refused call copies
+  // nothing.
+  for (uint32_t i = 0; usable && i < count; ++i) {
+    usable = RectCopyFits(source, sourceRects[i], destination, destinationPoints[i]);
+  }
+  if (!usable) {
+    ++device->refusedCopies;
+    return PLATFORM_D3DERR_INVALIDCALL;
+  }
+  for (uint32_t i = 0; i < count; ++i) {
+    CopyOneRect(device, source, sourceRects[i], destination, destinationPoints[i]);
   }
   return PLATFORM_D3D_OK;
+}
+
+int32_t DeviceCopyRect(PlatformDevice* device, PlatformSurface* source, const Rect* sourceRect,
+                       PlatformSurface* destination, const Point* destinationPoint) {
+  return DeviceCopyRects(device, source, sourceRect, 1, destination, destinationPoint);
 }
 
 int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,

@@ -31,7 +31,7 @@ struct PlatformSurface {
 // surface through, as some runtimes do; the switches below make it keep the
 // reference's rules instead, or fail in the ways a real device can.
 struct PlatformDevice {
-  uint32_t copyCalls;      // every DeviceCopyRect and DeviceCopySurface call
+  uint32_t copyCalls;      // every DeviceCopyRect(s) and DeviceCopySurface call
   uint32_t refusedCopies;  // calls that copied nothing and returned an error
   // Refuse every copy whose source and destination are the same surface.
   bool refuseSameSurfaceCopies;
@@ -39,6 +39,8 @@ struct PlatformDevice {
   // in sameSurfaceCopies; 0 refuses none this way.
   uint32_t refuseSameSurfaceCopyNumber;
   uint32_t sameSurfaceCopies;  // copies within one surface asked for, refused or not
+  // Refuse CopyRects calls of more rectangles than this; 0 takes any number.
+  uint32_t maxRectsPerCopy;
   // Fail every DeviceCreateTemporarySurface call.
   bool refuseTemporarySurfaces;
   uint32_t temporarySurfacesCreated;  // every temporary surface handed out

@@ -54,6 +54,16 @@ int32_t DeviceCopyRect(PlatformDevice* device, PlatformSurface* source, const Re
       reinterpret_cast<const POINT*>(destinationPoint)));
 }
 
+int32_t DeviceCopyRects(PlatformDevice* device, PlatformSurface* source, const Rect* sourceRects,
+                        uint32_t count, PlatformSurface* destination,
+                        const Point* destinationPoints) {
+  if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  IDirect3DDevice8* d3dDevice = reinterpret_cast<IDirect3DDevice8*>(device);
+  return static_cast<int32_t>(d3dDevice->CopyRects(
+      AsSurface(source), reinterpret_cast<const RECT*>(sourceRects), count, AsSurface(destination),
+      reinterpret_cast<const POINT*>(destinationPoints)));
+}
+
 int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,
                           PlatformSurface* destination) {
   if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
