@@ -75,6 +75,9 @@ LRESULT CALLBACK ReportProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       }
       if (LOWORD(wParam) == ID_REPORT_SAVE && report != nullptr) SaveReport(window, *report);
       return 0;
+    case WM_NEXTDLGCTL:
+      MoveFocus(window, wParam, lParam);
+      return 0;
     case WM_DPICHANGED: {
       const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
       SetWindowPos(window, nullptr, suggested->left, suggested->top,
@@ -119,6 +122,7 @@ HWND ShowReport(HWND owner, const CheckRun& run, const std::string& what) {
   SetWindowLongPtrW(window, GWLP_USERDATA, LONG_PTR(report));
   const UINT dpi = WindowDpi(window);
   Lay(window, *report, dpi, true);
+  LeaveDialogKeysToWindow(GetDlgItem(window, ID_REPORT_TEXT));
   SetWindowTextW(GetDlgItem(window, ID_REPORT_SUMMARY), Widen(CheckSummary(run)).c_str());
   SetWindowTextW(GetDlgItem(window, ID_REPORT_TEXT),
                  Widen(WithCrLf(run.started ? run.report : run.error)).c_str());

@@ -515,6 +515,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       }
       break;
     }
+    case WM_NEXTDLGCTL:
+      MoveFocus(window, wParam, lParam);
+      return 0;
     case WM_CHECK_DONE:
       CheckDone(reinterpret_cast<CheckRun*>(lParam));
       return 0;
@@ -565,6 +568,8 @@ bool OpenSettingsWindow(HINSTANCE instance, int show) {
   g_window.handle = window;
   g_window.dpi = WindowDpi(window);
   Lay(true);
+  LeaveDialogKeysToWindow(Control(ID_NOTES));
+  LeaveDialogKeysToWindow(Control(ID_STATUS));
 
   for (uint32_t slot = 0; slot < 4; ++slot) {
     SendMessageW(Control(ID_SLOT), CB_ADDSTRING, 0, LPARAM(std::to_wstring(slot).c_str()));

@@ -74,7 +74,32 @@ LRESULT CALLBACK PictureProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
+LRESULT CALLBACK DialogKeysProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                DWORD_PTR) {
+  if (message == WM_GETDLGCODE) {
+    return DefSubclassProc(window, message, wParam, lParam) &
+           ~LRESULT(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
+  }
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
 }  // namespace
+
+void LeaveDialogKeysToWindow(HWND edit) { SetWindowSubclass(edit, DialogKeysProc, 1, 0); }
+
+void MoveFocus(HWND window, WPARAM wParam, LPARAM lParam) {
+  HWND target = nullptr;
+  if (LOWORD(lParam) != 0) {
+    target = HWND(wParam);
+  } else {
+    target = GetNextDlgTabItem(window, GetFocus(), wParam != 0);
+  }
+  if (target == nullptr) return;
+  SetFocus(target);
+  if (SendMessageW(target, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) {
+    SendMessageW(target, EM_SETSEL, 0, -1);
+  }
+}
 
 UINT WindowDpi(HWND window) {
   static const auto getDpiForWindow = UserFunction<GetDpiForWindowFunction>("GetDpiForWindow");

@@ -49,6 +49,14 @@ SIZE FitInto(uint32_t width, uint32_t height, SIZE box);
 
 std::wstring ControlText(HWND control);
 
+// A read-only multi-line edit that leaves Tab, Enter and Esc to the window,
+// as a dialog's controls do (an edit of several lines wants every key).
+void LeaveDialogKeysToWindow(HWND edit);
+
+// WM_NEXTDLGCTL for a window that is no dialog: what the system's dialog
+// keys send to move the focus, a label's mnemonic among them.
+void MoveFocus(HWND window, WPARAM wParam, LPARAM lParam);
+
 // The file the user picks in the standard dialog (or the tests' stand-in);
 // empty when none.
 std::wstring AskForFile(HWND owner, bool save, const wchar_t* filter, const wchar_t* defaultName,

@@ -1,9 +1,10 @@
 // zqk-settings.exe as a user meets it: the test starts the built program,
 // drives it only through its controls with window messages, and reads the
 // registry, the files it writes and the screen.
-#include <commctrl.h>
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it builds on.
+#include <commctrl.h>
 
 #include <cstdio>
 #include <functional>
@@ -444,6 +445,67 @@ TEST_F(Settings, AWriteThatNeedsAdministratorRightsAsksWindowsForThem) {
     EXPECT_EQ(Dump(), FourDwords(0, 0, 8, 0, 0) + "[" + SlotPath(1) +
                           "]\n  TopBlackLines type 4: 03 00 00 00\n");
   }
+}
+
+HWND Focus(const SettingsWindow& run) {
+  GUITHREADINFO info{};
+  info.cbSize = sizeof info;
+  GetGUIThreadInfo(GetWindowThreadProcessId(run.window(), nullptr), &info);
+  return info.hwndFocus;
+}
+
+// The control that has the focus (the frame size's edit part counts as the
+// frame size).
+int FocusedId(const SettingsWindow& run) {
+  HWND focus = Focus(run);
+  if (focus != nullptr && GetParent(focus) == run.Control(ID_FRAME)) focus = GetParent(focus);
+  return GetDlgCtrlID(focus);
+}
+
+TEST_F(Settings, TabAndEveryMnemonicReachTheControls) {
+  SettingsWindow run;
+  ASSERT_NE(run.window(), nullptr);
+  SetForegroundWindow(run.window());
+  ASSERT_TRUE(WaitFor([&] { return FocusedId(run) == ID_SLOT; }, 5000)) << FocusedId(run);
+
+  const int order[] = {ID_SLOT,   ID_LEFT_ON_TOP, ID_TOP,   ID_MIDDLE, ID_BOTTOM,
+                       ID_FRAME,  ID_NOTES,       ID_APPLY, ID_REVERT, ID_RESET,
+                       ID_IMPORT, ID_EXPORT,      ID_CHECK, ID_CLOSE,  ID_SLOT};
+  for (size_t i = 1; i < std::size(order); ++i) {
+    PostMessageW(Focus(run), WM_KEYDOWN, VK_TAB, 1);
+    EXPECT_TRUE(WaitFor([&] { return FocusedId(run) == order[i]; }, 5000))
+        << "Tab from " << order[i - 1] << " reaches " << FocusedId(run) << ", not " << order[i];
+  }
+
+  // Each label's or button's letter is its own.
+  std::string letters;
+  const int labelled[] = {ID_SLOT_LABEL,   ID_LEFT_ON_TOP, ID_TOP_LABEL,   ID_MIDDLE_LABEL,
+                          ID_BOTTOM_LABEL, ID_FRAME_LABEL, ID_NOTES_LABEL, ID_APPLY,
+                          ID_REVERT,       ID_RESET,       ID_IMPORT,      ID_EXPORT,
+                          ID_CHECK,        ID_CLOSE};
+  for (int id : labelled) {
+    const std::string text = run.Text(id);
+    const size_t amp = text.find('&');
+    ASSERT_NE(amp, std::string::npos) << text;
+    const char letter = char(tolower(text[amp + 1]));
+    EXPECT_EQ(letters.find(letter), std::string::npos) << text;
+    letters.push_back(letter);
+  }
+  // Alt and a label's letter move to its field.
+  const std::pair<char, int> fields[] = {{'t', ID_TOP},   {'m', ID_MIDDLE}, {'b', ID_BOTTOM},
+                                         {'f', ID_FRAME}, {'n', ID_NOTES},  {'s', ID_SLOT}};
+  for (const auto& [letter, id] : fields) {
+    PostMessageW(Focus(run), WM_SYSCHAR, WPARAM(letter), 0x20000001);
+    EXPECT_TRUE(WaitFor([&] { return FocusedId(run) == id; }, 5000)) << letter;
+  }
+  // A button's letter presses it.
+  PostMessageW(Focus(run), WM_SYSCHAR, WPARAM('l'), 0x20000001);
+  EXPECT_TRUE(WaitFor(
+      [&] { return SendMessageW(run.Control(ID_LEFT_ON_TOP), BM_GETCHECK, 0, 0) == BST_CHECKED; },
+      5000));
+  PostMessageW(Focus(run), WM_SYSCHAR, WPARAM('v'), 0x20000001);
+  EXPECT_TRUE(WaitFor([&] { return run.Text(ID_STATUS).rfind("Reread", 0) == 0; }, 5000));
+  EXPECT_EQ(SendMessageW(run.Control(ID_LEFT_ON_TOP), BM_GETCHECK, 0, 0), BST_UNCHECKED);
 }
 
 struct Pixel {
