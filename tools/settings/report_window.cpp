@@ -69,7 +69,7 @@ LRESULT CALLBACK ReportProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   auto* report = reinterpret_cast<Report*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   switch (message) {
     case WM_COMMAND:
-      if (LOWORD(wParam) == IDCANCEL) {
+      if (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) {
         DestroyWindow(window);
         return 0;
       }

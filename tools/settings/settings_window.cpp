@@ -408,8 +408,7 @@ bool ConfirmLeaving(const std::string& action) {
   if (!form.valid) {
     const std::string text = slot +
                              " has changes that cannot be applied (see the messages beside "
-                             "the fields).\n\n" +
-                             action + " without them?";
+                             "the fields).\n\nDrop them?";
     return MessageBoxW(g_window.handle, Widen(text).c_str(), kTitle,
                        MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDOK;
   }
