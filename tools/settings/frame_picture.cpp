@@ -64,8 +64,12 @@ RgbImage ScaleImage(const RgbImage& image, uint32_t width, uint32_t height) {
 }
 
 RgbImage ScaledFrame(const FrameSettings& frame, uint32_t width, uint32_t height) {
-  const RgbImage cards[2] = {MakeTestCard(TEST_CARD_LEFT, frame.width, frame.height),
-                             MakeTestCard(TEST_CARD_RIGHT, frame.width, frame.height)};
+  // Drawn once per frame size: the picture is redrawn at every keystroke.
+  static RgbImage cards[2];
+  if (cards[0].width != frame.width || cards[0].height != frame.height) {
+    cards[0] = MakeTestCard(TEST_CARD_LEFT, frame.width, frame.height);
+    cards[1] = MakeTestCard(TEST_CARD_RIGHT, frame.width, frame.height);
+  }
   std::vector<uint32_t> rowMap(ROW_MAP_CAPACITY);
   if (FrameIsComposed(frame)) {
     BuildRowMap(rowMap.data(), frame.height, ROW_MAP_CAPACITY, frame.top, frame.middle,
