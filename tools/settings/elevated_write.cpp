@@ -5,9 +5,11 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "tools/common/file_io.h"
 #include "tools/common/system_error.h"
+#include "tools/settings/control_ids.h"
 #include "tools/settings/text.h"
 
 namespace {
@@ -115,7 +117,7 @@ ElevatedResult WriteElevated(void* window, const std::vector<SlotChange>& change
 
   wchar_t program[MAX_PATH + 1];
   GetModuleFileNameW(nullptr, program, MAX_PATH + 1);
-  const char* seam = std::getenv("ZQK_SETTINGS_ELEVATION");
+  const char* seam = std::getenv(ZQK_SETTINGS_ELEVATION_VARIABLE);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
