@@ -1,5 +1,6 @@
 # What every shipped Windows binary (the DLL and each tool) has in common.
-#   zqk_windows_binary(<target> "<what it is, for the file's description>")
+#   zqk_windows_binary(<target> "<what it is, for the file's description>"
+#                      [MANIFEST <a program's own manifest>])
 #
 # Each one gets a version resource, is linked so that two builds of the same
 # commit in two different folders give the same bytes, is stripped with its
@@ -24,6 +25,7 @@ endif()
 # The C and C++ runtimes are linked in, so each binary loads on a stock
 # Windows with nothing but system DLLs beside it.
 function(zqk_windows_binary target description)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "MANIFEST" "")
   target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++
                       # The PE header's link time would differ on every build.
                       -Wl,--no-insert-timestamp)
@@ -41,7 +43,13 @@ function(zqk_windows_binary target description)
     # a refused write to HKEY_LOCAL_MACHINE lands silently in the user's own
     # store, and reads see that store first, so a tool would no longer see
     # what the plug-in reads.
-    set(manifest "\n// The application manifest (resource 1 of type RT_MANIFEST).\n1 24 \"${PROJECT_SOURCE_DIR}/cmake/windows_program.manifest\"\n")
+    # A program with a window of its own brings its own manifest, which
+    # runs it as invoked too.
+    set(manifest_file ${PROJECT_SOURCE_DIR}/cmake/windows_program.manifest)
+    if(arg_MANIFEST)
+      set(manifest_file ${arg_MANIFEST})
+    endif()
+    set(manifest "\n// The application manifest (resource 1 of type RT_MANIFEST).\n1 24 \"${manifest_file}\"\n")
   else()
     message(FATAL_ERROR "zqk_windows_binary: ${target} is neither a DLL nor a program")
   endif()

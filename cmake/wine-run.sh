@@ -19,6 +19,7 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
 # Only a 24-bit screen gives the device an X8R8G8B8 back buffer; xvfb-run's
-# default screen is 8-bit. The server outlives wine until wineserver is done.
-xvfb-run -a -s "-screen 0 1024x768x24" \
+# default screen is 8-bit. ZQK_WINE_SCREEN asks for a larger one. The server
+# outlives wine until wineserver is done.
+xvfb-run -a -s "-screen 0 ${ZQK_WINE_SCREEN:-1024x768x24}" \
   bash -c 'wine "$@"; status=$?; wineserver -w; exit $status' wine-run "$@"

@@ -26,7 +26,7 @@ grep -q "^## \[$version\] - " CHANGELOG.md || fail "CHANGELOG.md has no entry fo
 
 # Exactly these files, and nothing else (no directory entries either).
 expected="$({
-  printf '%s\n' ZQK60OU_DD8.dll zqk-config.exe zqk-selftest.exe README.txt CHANGELOG.txt SHA256SUMS
+  printf '%s\n' ZQK60OU_DD8.dll zqk-config.exe zqk-selftest.exe zqk-settings.exe README.txt CHANGELOG.txt SHA256SUMS
   git ls-files 'examples/*.reg'
 } | LC_ALL=C sort)"
 listed="$(unzip -Z1 "$zip" | LC_ALL=C sort)"

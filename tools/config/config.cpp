@@ -9,18 +9,14 @@
 #include <vector>
 
 #include "tools/common/file_io.h"
-#include "tools/common/reg_file.h"
-#include "tools/common/system_error.h"
-#include "tools/config/export.h"
-#include "tools/config/import_plan.h"
-#include "tools/config/setting_rules.h"
-#include "tools/config/show.h"
-#include "tools/config/slot_key.h"
+#include "tools/slots/export.h"
+#include "tools/slots/import_plan.h"
+#include "tools/slots/setting_rules.h"
+#include "tools/slots/show.h"
+#include "tools/slots/slot_key.h"
 #include "zqk_version.h"
 
 namespace {
-
-constexpr size_t kMaxRegFileBytes = 16u << 20;
 
 struct Context {
   FILE* out;
@@ -61,22 +57,10 @@ void PrintShow(const Context& context, const std::vector<uint32_t>& slots) {
 int Apply(const Context& context, const std::vector<SlotChange>& changes) {
   ApplyFailure failure{};
   if (ApplySlotChanges(changes, context.writes, &failure)) return CONFIG_EXIT_OK;
-  std::string reason =
-      failure.status == ERROR_ACCESS_DENIED
-          ? "writing " + std::string(kLocalMachineName) + " needs an administrator command prompt"
-          : "cannot write " + failure.what + ": " + SystemErrorText(failure.status);
-  if (failure.unnameable) {
-    reason = "cannot remove " + failure.what +
-             ": its name holds a NUL character, which the registry functions cannot name";
-  }
-  if (failure.restored) {
-    std::fprintf(context.err, "zqk-config: %s; nothing was changed\n", reason.c_str());
-  } else {
-    std::fprintf(context.err,
-                 "zqk-config: %s; %s, so the registry is left half-changed: check it with "
-                 "zqk-config show\n",
-                 reason.c_str(), failure.restoreError.c_str());
-  }
+  const std::string message =
+      ApplyFailureMessage(failure, "writing " + std::string(kLocalMachineName) +
+                                       " needs an administrator command prompt");
+  std::fprintf(context.err, "zqk-config: %s\n", message.c_str());
   return CONFIG_EXIT_REFUSED;
 }
 
@@ -114,9 +98,7 @@ int Set(const Context& context, const std::vector<std::string>& args) {
     }
     uint32_t value = 0;
     if (!ParseNumber(arg.substr(equals + 1), &value)) {
-      return Invalid(context,
-                     "'" + arg + "': '" + arg.substr(equals + 1) +
-                         "' is not a number (decimal, or hex after 0x, at most 0xffffffff)");
+      return Invalid(context, "'" + arg + "': " + NotANumberMessage(arg.substr(equals + 1)));
     }
     const std::string why = CheckSettingValue(i, value);
     if (!why.empty()) return Invalid(context, "'" + arg + "': " + why);
@@ -135,13 +117,6 @@ int Set(const Context& context, const std::vector<std::string>& args) {
   const int status = Apply(context, {change});
   if (status == CONFIG_EXIT_OK) PrintShow(context, {slot});
   return status;
-}
-
-SlotChange ResetChange(uint32_t slot) {
-  SlotChange change = NoChange(slot);
-  for (SettingAction& action : change.action) action = SettingAction::Remove;
-  change.deleteKeyIfEmpty = true;
-  return change;
 }
 
 int Reset(const Context& context, const std::vector<std::string>& args) {
@@ -200,27 +175,9 @@ int Export(const Context& context, const std::vector<std::string>& args) {
 
 int Import(const Context& context, const std::vector<std::string>& args) {
   if (args.size() != 1) return Usage(context, "import takes one file");
-  const std::string& path = args[0];
-  std::vector<uint8_t> bytes;
-  std::string message;
-  if (!ReadWholeFile(path.c_str(), kMaxRegFileBytes, &bytes, &message)) {
-    std::fprintf(context.err, "zqk-config: %s\n", message.c_str());
-    return CONFIG_EXIT_USAGE;
-  }
-  RegFile file;
-  RegParseError error;
-  if (ParseRegFile(bytes.data(), bytes.size(), &file, &error) != REG_PARSE_OK) {
-    if (error.line != 0) {
-      std::fprintf(context.err, "zqk-config: %s:%u: %s\n", path.c_str(), error.line,
-                   error.message.c_str());
-    } else {
-      std::fprintf(context.err, "zqk-config: %s: %s\n", path.c_str(), error.message.c_str());
-    }
-    return CONFIG_EXIT_USAGE;
-  }
   ImportPlan plan;
   std::string why;
-  if (!PlanImport(file, path, &plan, &why)) {
+  if (!LoadImportPlan(args[0], &plan, &why)) {
     std::fprintf(context.err, "zqk-config: %s\n", why.c_str());
     return CONFIG_EXIT_USAGE;
   }

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "tools/config/registry_writes.h"
+#include "tools/slots/registry_writes.h"
 
 // Exit statuses; each means one thing.
 constexpr int CONFIG_EXIT_OK = 0;

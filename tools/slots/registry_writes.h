@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/config/slot_key.h"
+#include "tools/slots/slot_key.h"
 
 // Writes under HKEY_LOCAL_MACHINE in the 32-bit view. Each returns a Win32
 // status.
@@ -39,6 +39,9 @@ struct SlotChange {
 
 SlotChange NoChange(uint32_t slot);
 
+// Every setting removed, and the key too when nothing else is left in it.
+SlotChange ResetChange(uint32_t slot);
+
 struct ApplyFailure {
   long status;               // the refused write's Win32 status
   std::string what;          // the write, e.g. HKEY_LOCAL_MACHINE\...\0 "LeftOnTop"
@@ -55,3 +58,7 @@ struct ApplyFailure {
 // says what failed.
 bool ApplySlotChanges(const std::vector<SlotChange>& changes, RegistryWrites& writes,
                       ApplyFailure* failure);
+
+// The failure in words: why (`accessDenied` when the registry refused for
+// want of rights), then "nothing was changed" or what is left half-changed.
+std::string ApplyFailureMessage(const ApplyFailure& failure, const std::string& accessDenied);

@@ -1,9 +1,9 @@
-#include "tools/config/export.h"
+#include "tools/slots/export.h"
 
 #include <cstdio>
 #include <string>
 
-#include "tools/config/slot_key.h"
+#include "tools/slots/slot_key.h"
 
 std::vector<uint8_t> ExportSlots(const std::vector<uint32_t>& slots) {
   std::string text = "Windows Registry Editor Version 5.00\r\n\r\n";

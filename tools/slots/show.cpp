@@ -1,4 +1,4 @@
-#include "tools/config/show.h"
+#include "tools/slots/show.h"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 
 #include "settings/registry_reader.h"
 #include "tools/common/system_error.h"
-#include "tools/config/slot_key.h"
+#include "tools/slots/slot_key.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "tools/config/setting_rules.h"
+#include "tools/slots/setting_rules.h"
 
 #include "settings/registry_reader.h"
-#include "tools/config/show.h"
-#include "tools/config/slot_key.h"
+#include "tools/slots/show.h"
+#include "tools/slots/slot_key.h"
 
 int FindSetting(const std::string& name) {
   if (name.find('\0') != std::string::npos) return -1;
@@ -29,6 +29,10 @@ bool ParseNumber(const std::string& text, uint32_t* value) {
   }
   *value = static_cast<uint32_t>(number);
   return true;
+}
+
+std::string NotANumberMessage(const std::string& text) {
+  return "'" + text + "' is not a number (decimal, or hex after 0x, at most 0xffffffff)";
 }
 
 std::string CheckSettingValue(uint32_t setting, uint32_t value) {

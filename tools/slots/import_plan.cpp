@@ -1,11 +1,14 @@
-#include "tools/config/import_plan.h"
+#include "tools/slots/import_plan.h"
 
 #include <cstdio>
 
-#include "tools/config/setting_rules.h"
-#include "tools/config/slot_key.h"
+#include "tools/common/file_io.h"
+#include "tools/slots/setting_rules.h"
+#include "tools/slots/slot_key.h"
 
 namespace {
+
+constexpr size_t kMaxRegFileBytes = 16u << 20;
 
 // The slot key's path in the redirected form a 64-bit program uses.
 std::string RedirectedSlotKeyPath(uint32_t slot) {
@@ -153,4 +156,17 @@ bool PlanImport(const RegFile& file, const std::string& fileName, ImportPlan* pl
     plan->changes.push_back(change);
   }
   return true;
+}
+
+bool LoadImportPlan(const std::string& path, ImportPlan* plan, std::string* error) {
+  std::vector<uint8_t> bytes;
+  if (!ReadWholeFile(path.c_str(), kMaxRegFileBytes, &bytes, error)) return false;
+  RegFile file;
+  RegParseError parseError;
+  if (ParseRegFile(bytes.data(), bytes.size(), &file, &parseError) != REG_PARSE_OK) {
+    *error = path + ":" + (parseError.line != 0 ? std::to_string(parseError.line) + ":" : "") +
+             " " + parseError.message;
+    return false;
+  }
+  return PlanImport(file, path, plan, error);
 }

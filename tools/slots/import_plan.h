@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tools/common/reg_file.h"
-#include "tools/config/registry_writes.h"
+#include "tools/slots/registry_writes.h"
 
 struct ImportPlan {
   std::vector<SlotChange> changes;   // one per slot the file touches, in slot order
@@ -20,3 +20,8 @@ struct ImportPlan {
 // `error` for a line the plug-in's settings cannot take.
 bool PlanImport(const RegFile& file, const std::string& fileName, ImportPlan* plan,
                 std::string* error);
+
+// Reads, parses and plans the registry file at `path`. Returns false with
+// why in `error` ("PATH:LINE: why" for a line) when the file cannot be read,
+// is no registry file, or holds a line the settings cannot take.
+bool LoadImportPlan(const std::string& path, ImportPlan* plan, std::string* error);

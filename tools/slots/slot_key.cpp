@@ -1,4 +1,4 @@
-#include "tools/config/slot_key.h"
+#include "tools/slots/slot_key.h"
 
 #include <windows.h>
 

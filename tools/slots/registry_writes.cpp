@@ -1,4 +1,4 @@
-#include "tools/config/registry_writes.h"
+#include "tools/slots/registry_writes.h"
 
 #include <windows.h>
 
@@ -227,6 +227,27 @@ SlotChange NoChange(uint32_t slot) {
   change.slot = slot;
   for (SettingAction& action : change.action) action = SettingAction::Keep;
   return change;
+}
+
+SlotChange ResetChange(uint32_t slot) {
+  SlotChange change = NoChange(slot);
+  for (SettingAction& action : change.action) action = SettingAction::Remove;
+  change.deleteKeyIfEmpty = true;
+  return change;
+}
+
+std::string ApplyFailureMessage(const ApplyFailure& failure, const std::string& accessDenied) {
+  std::string reason =
+      failure.status == ERROR_ACCESS_DENIED
+          ? accessDenied
+          : "cannot write " + failure.what + ": " + SystemErrorText(failure.status);
+  if (failure.unnameable) {
+    reason = "cannot remove " + failure.what +
+             ": its name holds a NUL character, which the registry functions cannot name";
+  }
+  if (failure.restored) return reason + "; nothing was changed";
+  return reason + "; " + failure.restoreError +
+         ", so the registry is left half-changed: check it with zqk-config show";
 }
 
 bool ApplySlotChanges(const std::vector<SlotChange>& changes, RegistryWrites& writes,

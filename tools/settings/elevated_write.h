@@ -1,0 +1,31 @@
+// Registry writes that need administrator rights: the window hands them to
+// a copy of itself started elevated ("zqk-settings.exe --write RESULT
+// CHANGE..."), which applies them with their undo and leaves its message in
+// the RESULT file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tools/slots/registry_writes.h"
+
+// One change as one command-line word: "SLOT:A,A,A,A:FLAGS", each A k (keep),
+// r (remove) or w<decimal value> (write), FLAGS c (create the key) and d
+// (delete it when empty), or -.
+std::string EncodeChange(const SlotChange& change);
+bool DecodeChange(const std::string& word, SlotChange* change);
+
+enum class ElevatedOutcome { Written, Refused, Declined, NotStarted };
+
+struct ElevatedResult {
+  ElevatedOutcome outcome;
+  std::string message;  // for Refused and NotStarted
+};
+
+// Starts this program elevated for `changes` (the UAC prompt) and waits for
+// it. `window` owns the prompt and is disabled meanwhile.
+ElevatedResult WriteElevated(void* window, const std::vector<SlotChange>& changes);
+
+// The elevated side: argv after "--write". Returns the exit status: 0
+// written, 1 refused (the message is in the result file), 2 bad command line.
+int RunElevatedWrite(const std::vector<std::string>& args);

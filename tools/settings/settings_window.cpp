@@ -1,0 +1,598 @@
+#include "tools/settings/settings_window.h"
+
+#include <commctrl.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tools/common/file_io.h"
+#include "tools/settings/control_ids.h"
+#include "tools/settings/elevated_write.h"
+#include "tools/settings/frame_picture.h"
+#include "tools/settings/report_window.h"
+#include "tools/settings/self_check.h"
+#include "tools/settings/text.h"
+#include "tools/settings/window_kit.h"
+#include "tools/slots/export.h"
+#include "tools/slots/import_plan.h"
+#include "tools/slots/setting_rules.h"
+#include "tools/slots/show.h"
+#include "tools/slots/slot_key.h"
+#include "zqk_version.h"
+
+namespace {
+
+constexpr UINT WM_CHECK_DONE = WM_APP + 1;
+constexpr int kClientWidth = 860;
+constexpr int kClientHeight = 394;
+constexpr SIZE kPictureBox{344, 210};
+constexpr const wchar_t* kTitle = L"ZQK60OU_DD8 Settings " ZQK_VERSION;
+
+constexpr DWORD kNumberEdit = WS_TABSTOP | ES_AUTOHSCROLL;
+constexpr DWORD kUpDown =
+    UDS_ALIGNRIGHT | UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS | UDS_AUTOBUDDY;
+constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
+
+// In Tab order: the left column top to bottom, the frame size, the notes,
+// then the buttons.
+const ControlSpec kControls[] = {
+    {ID_SLOT_LABEL, L"STATIC", L"&Slot:", SS_LEFT, 0, 12, 15, 100, 20},
+    {ID_SLOT, WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 116, 12, 70, 150},
+    {ID_LEFT_ON_TOP, L"BUTTON", L"&Left eye on top", WS_TABSTOP | BS_AUTOCHECKBOX, 0, 12, 44, 300,
+     20},
+    {ID_TOP_LABEL, L"STATIC", L"&Top band (rows):", SS_LEFT, 0, 12, 75, 100, 20},
+    {ID_TOP, L"EDIT", L"", kNumberEdit, WS_EX_CLIENTEDGE, 116, 72, 80, 23},
+    {ID_TOP_UPDOWN, UPDOWN_CLASSW, L"", kUpDown, 0, 0, 0, 0, 0},
+    {ID_TOP_MESSAGE, L"STATIC", L"", SS_LEFT, 0, 12, 97, 320, 30},
+    {ID_MIDDLE_LABEL, L"STATIC", L"&Middle band (rows):", SS_LEFT, 0, 12, 133, 104, 20},
+    {ID_MIDDLE, L"EDIT", L"", kNumberEdit, WS_EX_CLIENTEDGE, 116, 130, 80, 23},
+    {ID_MIDDLE_UPDOWN, UPDOWN_CLASSW, L"", kUpDown, 0, 0, 0, 0, 0},
+    {ID_MIDDLE_MESSAGE, L"STATIC", L"", SS_LEFT, 0, 12, 155, 320, 30},
+    {ID_BOTTOM_LABEL, L"STATIC", L"&Bottom band (rows):", SS_LEFT, 0, 12, 191, 104, 20},
+    {ID_BOTTOM, L"EDIT", L"", kNumberEdit, WS_EX_CLIENTEDGE, 116, 188, 80, 23},
+    {ID_BOTTOM_UPDOWN, UPDOWN_CLASSW, L"", kUpDown, 0, 0, 0, 0, 0},
+    {ID_BOTTOM_MESSAGE, L"STATIC", L"", SS_LEFT, 0, 12, 213, 320, 30},
+    {ID_FRAME_LABEL, L"STATIC", L"&Frame size:", SS_LEFT, 0, 348, 15, 80, 20},
+    {ID_FRAME, WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, 430,
+     12, 180, 200},
+    {ID_FRAME_MESSAGE, L"STATIC", L"", SS_LEFT, 0, 616, 8, 236, 32},
+    {ID_PICTURE, ZQK_PICTURE_CLASS, L"", 0, 0, 348, 44, kPictureBox.cx, kPictureBox.cy},
+    {ID_PICTURE_TEXT, L"STATIC", L"", SS_LEFT, 0, 700, 44, 152, 210},
+    {ID_NOTES_LABEL, L"STATIC", L"&Notes, as zqk-config show words them:", SS_LEFT, 0, 348, 260,
+     500, 18},
+    {ID_NOTES, L"EDIT", L"", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+     WS_EX_CLIENTEDGE, 348, 278, 504, 66},
+    {ID_APPLY, L"BUTTON", L"&Apply", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 12, 252, 104, 26},
+    {ID_REVERT, L"BUTTON", L"Re&vert", kButton, 0, 120, 252, 104, 26},
+    {ID_RESET, L"BUTTON", L"&Reset slot", kButton, 0, 228, 252, 104, 26},
+    {ID_IMPORT, L"BUTTON", L"&Import\u2026", kButton, 0, 12, 284, 104, 26},
+    {ID_EXPORT, L"BUTTON", L"&Export\u2026", kButton, 0, 120, 284, 104, 26},
+    {ID_CHECK, L"BUTTON", L"C&heck\u2026", kButton, 0, 228, 284, 104, 26},
+    {ID_CLOSE, L"BUTTON", L"Cl&ose", kButton, 0, 228, 316, 104, 26},
+    {ID_STATUS, L"EDIT", L"", WS_VSCROLL | ES_MULTILINE | ES_READONLY, WS_EX_CLIENTEDGE, 12, 352,
+     840, 34},
+};
+
+constexpr int kBandFields[3] = {ID_TOP, ID_MIDDLE, ID_BOTTOM};
+constexpr int kBandMessages[3] = {ID_TOP_MESSAGE, ID_MIDDLE_MESSAGE, ID_BOTTOM_MESSAGE};
+constexpr const char* kFrameSizes[] = {"1280x720", "1920x1080", "2560x1440", "3840x2160"};
+
+// What the fields hold, checked as zqk-config set checks it.
+struct Form {
+  bool valid;          // every value, and the bands' sum, as set accepts them
+  bool bandsReadable;  // each band a number within its limits
+  uint32_t value[CONFIG_SETTING_COUNT];
+  std::string message[3];  // beside each band field
+};
+
+struct Window {
+  HWND handle = nullptr;
+  UINT dpi = 96;
+  HFONT font = nullptr;
+  uint32_t slot = 0;
+  SlotNumbers loaded{};
+  int lastBand = 2;      // the band field edited last, where the sum's message goes
+  bool filling = false;  // the fields are being set from the registry
+  bool checking = false;
+  uint32_t frameWidth = 1920;
+  uint32_t frameHeight = 1080;
+  bool frameValid = true;
+};
+
+Window g_window;
+
+HWND Control(int id) { return GetDlgItem(g_window.handle, id); }
+
+std::string Text(int id) { return Narrow(ControlText(Control(id))); }
+
+void SetText(int id, const std::string& text) { SetWindowTextW(Control(id), Widen(text).c_str()); }
+
+void SetStatus(const std::string& text) { SetText(ID_STATUS, WithCrLf(text)); }
+
+std::string Numbers(uint32_t slot, const SlotNumbers& numbers) {
+  std::string text = "slot " + std::to_string(slot) + ":";
+  for (uint32_t i = 0; i < CONFIG_SETTING_COUNT; ++i) {
+    text += std::string(" ") + kSettingNames[i] + "=" + std::to_string(numbers.value[i]);
+  }
+  return text;
+}
+
+Form ReadForm() {
+  Form form{};
+  form.valid = true;
+  form.bandsReadable = true;
+  form.value[SETTING_LEFT_ON_TOP] =
+      SendMessageW(Control(ID_LEFT_ON_TOP), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+  for (uint32_t b = 0; b < 3; ++b) {
+    const uint32_t setting = SETTING_FIRST_BAND + b;
+    const std::string text = Text(kBandFields[b]);
+    uint32_t value = 0;
+    if (!ParseNumber(text, &value)) {
+      form.message[b] = NotANumberMessage(text);
+    } else {
+      form.message[b] = CheckSettingValue(setting, value);
+    }
+    if (!form.message[b].empty()) {
+      form.valid = false;
+      form.bandsReadable = false;
+    }
+    form.value[setting] = value;
+  }
+  if (form.bandsReadable) {
+    const std::string sum = CheckBandSum(g_window.slot, &form.value[SETTING_FIRST_BAND]);
+    if (!sum.empty()) {
+      form.valid = false;
+      form.message[g_window.lastBand] = sum;
+    }
+  }
+  return form;
+}
+
+bool Unapplied(const Form& form) {
+  if (!form.valid) return true;
+  for (uint32_t i = 0; i < CONFIG_SETTING_COUNT; ++i) {
+    const uint32_t loaded = i == SETTING_LEFT_ON_TOP ? (g_window.loaded.value[i] != 0 ? 1 : 0)
+                                                     : g_window.loaded.value[i];
+    if (form.value[i] != loaded) return true;
+  }
+  return false;
+}
+
+void ShowPicture(const Form& form) {
+  HWND picture = Control(ID_PICTURE);
+  if (!form.bandsReadable || !g_window.frameValid) {
+    SetPicture(picture, RgbImage{0, 0, {}});
+    SetText(ID_PICTURE_TEXT, !g_window.frameValid
+                                 ? "No picture: the frame size is not valid."
+                                 : "No picture while a band's value is not valid.");
+    return;
+  }
+  const FrameSettings frame{g_window.frameWidth,
+                            g_window.frameHeight,
+                            form.value[SETTING_LEFT_ON_TOP] != 0,
+                            form.value[SETTING_FIRST_BAND],
+                            form.value[SETTING_FIRST_BAND + 1],
+                            form.value[SETTING_FIRST_BAND + 2]};
+  const SIZE box{Scale(kPictureBox.cx, g_window.dpi), Scale(kPictureBox.cy, g_window.dpi)};
+  const SIZE fitted = FitInto(frame.width, frame.height, box);
+  SetPicture(picture, ScaledFrame(frame, uint32_t(fitted.cx), uint32_t(fitted.cy)));
+  SetText(ID_PICTURE_TEXT, FrameDescription(frame));
+}
+
+// Checks every field, says what is wrong beside it, redraws the picture and
+// allows Apply only for values set would write.
+void Refresh() {
+  const Form form = ReadForm();
+  for (uint32_t b = 0; b < 3; ++b) SetText(kBandMessages[b], form.message[b]);
+  EnableWindow(Control(ID_APPLY), form.valid);
+  ShowPicture(form);
+}
+
+void ReadFrameSize() {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  const std::string why = ParseFrameSize(Text(ID_FRAME), &width, &height);
+  g_window.frameValid = why.empty();
+  if (g_window.frameValid) {
+    g_window.frameWidth = width;
+    g_window.frameHeight = height;
+  }
+  SetText(ID_FRAME_MESSAGE, why);
+  EnableWindow(Control(ID_CHECK), g_window.frameValid && !g_window.checking);
+}
+
+// Fills the fields and the notes from the registry as the plug-in reads it.
+void LoadSlot(uint32_t slot) {
+  g_window.slot = slot;
+  g_window.loaded = ReadSlotNumbers(slot);
+  g_window.filling = true;
+  SendMessageW(Control(ID_SLOT), CB_SETCURSEL, slot, 0);
+  SendMessageW(Control(ID_LEFT_ON_TOP), BM_SETCHECK,
+               g_window.loaded.value[SETTING_LEFT_ON_TOP] != 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+  for (uint32_t b = 0; b < 3; ++b) {
+    SetText(kBandFields[b], std::to_string(g_window.loaded.value[SETTING_FIRST_BAND + b]));
+  }
+  g_window.filling = false;
+  SetText(ID_NOTES, WithCrLf(ShowHeader() + ShowSlot(slot)));
+  Refresh();
+}
+
+// The window's own writes are refused in the tests' stand-in for a Windows
+// that wants administrator rights.
+class RefusedWrites : public RegistryWrites {
+ public:
+  long CreateKey(const std::string&) override { return ERROR_ACCESS_DENIED; }
+  long SetValue(const std::string&, const std::wstring&, uint32_t,
+                const std::vector<uint8_t>&) override {
+    return ERROR_ACCESS_DENIED;
+  }
+  long DeleteValue(const std::string&, const std::wstring&) override { return ERROR_ACCESS_DENIED; }
+  long DeleteKey(const std::string&) override { return ERROR_ACCESS_DENIED; }
+};
+
+// Writes as zqk-config does; where the registry wants administrator rights,
+// asks Windows for them for this one write. Returns false with why.
+bool Write(const std::vector<SlotChange>& changes, std::string* how, std::string* why) {
+  static RefusedWrites refused;
+  RegistryWrites& writes =
+      std::getenv(ZQK_SETTINGS_ELEVATION_VARIABLE) != nullptr ? refused : SystemRegistryWrites();
+  ApplyFailure failure{};
+  if (ApplySlotChanges(changes, writes, &failure)) {
+    *how = "";
+    return true;
+  }
+  if (failure.status != ERROR_ACCESS_DENIED || !failure.restored || failure.unnameable) {
+    *why = ApplyFailureMessage(failure, "writing HKEY_LOCAL_MACHINE needs administrator rights");
+    return false;
+  }
+  SetStatus("Writing HKEY_LOCAL_MACHINE needs administrator rights: asking Windows for them...");
+  const ElevatedResult result = WriteElevated(g_window.handle, changes);
+  switch (result.outcome) {
+    case ElevatedOutcome::Written:
+      *how = " with administrator rights";
+      return true;
+    case ElevatedOutcome::Declined:
+      *why =
+          "writing HKEY_LOCAL_MACHINE needs administrator rights, and Windows was not given "
+          "them (the prompt was declined); nothing was changed";
+      return false;
+    case ElevatedOutcome::NotStarted:
+      *why = result.message + "; nothing was changed";
+      return false;
+    case ElevatedOutcome::Refused:
+      *why = result.message;
+      return false;
+  }
+  return false;
+}
+
+bool Apply() {
+  const Form form = ReadForm();
+  if (!form.valid) return false;
+  SlotChange change = NoChange(g_window.slot);
+  for (uint32_t i = 0; i < CONFIG_SETTING_COUNT; ++i) {
+    change.action[i] = SettingAction::Write;
+    change.value[i] = form.value[i];
+  }
+  change.createKey = true;
+  std::string how;
+  std::string why;
+  if (!Write({change}, &how, &why)) {
+    SetStatus("Not applied: " + why + ".");
+    return false;
+  }
+  LoadSlot(g_window.slot);
+  SetStatus("Applied" + how + "; read back as the plug-in reads it: " +
+            Numbers(g_window.slot, g_window.loaded) + ".");
+  return true;
+}
+
+void Revert() {
+  LoadSlot(g_window.slot);
+  SetStatus("Reread from the registry: " + Numbers(g_window.slot, g_window.loaded) + ".");
+}
+
+void Reset() {
+  std::string how;
+  std::string why;
+  if (!Write({ResetChange(g_window.slot)}, &how, &why)) {
+    SetStatus("Not reset: " + why + ".");
+    return;
+  }
+  LoadSlot(g_window.slot);
+  SetStatus("Slot " + std::to_string(g_window.slot) + " reset" + how +
+            ": its settings are removed, and the plug-in reads each as 0.");
+}
+
+std::string IgnoredLines(const ImportPlan& plan) {
+  std::string text;
+  for (const std::string& line : plan.ignored) text += "\nignored: " + line;
+  return text;
+}
+
+void Import() {
+  const std::wstring path = AskForFile(
+      g_window.handle, false, L"Registry files (*.reg)\0*.reg\0All files\0*.*\0", nullptr, L"reg");
+  if (path.empty()) return;
+  ImportPlan plan;
+  std::string why;
+  if (!LoadImportPlan(Narrow(path), &plan, &why)) {
+    SetStatus("Nothing imported: " + why + ".");
+    return;
+  }
+  if (plan.changes.empty()) {
+    SetStatus("Nothing imported: " + Narrow(path) + " holds no settings of slots 0 to 3." +
+              IgnoredLines(plan));
+    return;
+  }
+  std::string how;
+  if (!Write(plan.changes, &how, &why)) {
+    SetStatus("Nothing imported: " + why + "." + IgnoredLines(plan));
+    return;
+  }
+  std::string slots;
+  for (const SlotChange& change : plan.changes) {
+    slots += (slots.empty() ? "" : ", ") + std::to_string(change.slot);
+  }
+  LoadSlot(g_window.slot);
+  SetStatus("Imported" + how + " from " + Narrow(path) + ": slot" +
+            (plan.changes.size() > 1 ? "s " : " ") + slots + "." + IgnoredLines(plan));
+}
+
+void Export() {
+  const std::wstring path =
+      AskForFile(g_window.handle, true, L"Registry files (*.reg)\0*.reg\0All files\0*.*\0",
+                 L"zqk-slots.reg", L"reg");
+  if (path.empty()) return;
+  std::string message;
+  if (!WriteFileReplacing(Narrow(path).c_str(), ExportSlots({0, 1, 2, 3}), &message)) {
+    SetStatus("Nothing exported: " + message + ".");
+    return;
+  }
+  SetStatus("Exported slots 0 to 3, as the registry holds them, to " + Narrow(path) + ".");
+}
+
+struct CheckJob {
+  HWND window;
+  uint32_t slot;
+  uint32_t width;
+  uint32_t height;
+};
+
+DWORD WINAPI CheckThread(void* parameter) {
+  auto* job = static_cast<CheckJob*>(parameter);
+  auto* run = new CheckRun(RunSelfCheck(job->slot, job->width, job->height));
+  if (!PostMessageW(job->window, WM_CHECK_DONE, 0, LPARAM(run))) delete run;
+  delete job;
+  return 0;
+}
+
+std::string CheckWhat() {
+  return "slot " + std::to_string(g_window.slot) + " at " + std::to_string(g_window.frameWidth) +
+         "x" + std::to_string(g_window.frameHeight);
+}
+
+void Check() {
+  if (g_window.checking || !g_window.frameValid) return;
+  auto* job =
+      new CheckJob{g_window.handle, g_window.slot, g_window.frameWidth, g_window.frameHeight};
+  HANDLE thread = CreateThread(nullptr, 0, CheckThread, job, 0, nullptr);
+  if (thread == nullptr) {
+    delete job;
+    SetStatus("Check not run: no thread for it.");
+    return;
+  }
+  CloseHandle(thread);
+  g_window.checking = true;
+  EnableWindow(Control(ID_CHECK), FALSE);
+  std::string text = "Checking " + CheckWhat() + " with zqk-selftest.exe...";
+  if (Unapplied(ReadForm()))
+    text += " It reads the slot from the registry, not the window's changes.";
+  SetStatus(text);
+}
+
+void CheckDone(CheckRun* run) {
+  g_window.checking = false;
+  EnableWindow(Control(ID_CHECK), g_window.frameValid);
+  SetStatus("Check of " + CheckWhat() + ": " + CheckSummary(*run) + ".");
+  ShowReport(g_window.handle, *run, CheckWhat());
+  delete run;
+}
+
+// Before the slot's changes are dropped: true to go on.
+bool ConfirmLeaving(const std::string& action) {
+  const Form form = ReadForm();
+  if (!Unapplied(form)) return true;
+  const std::string slot = "Slot " + std::to_string(g_window.slot);
+  if (!form.valid) {
+    const std::string text = slot +
+                             " has changes that cannot be applied (see the messages beside "
+                             "the fields).\n\nDrop them?";
+    return MessageBoxW(g_window.handle, Widen(text).c_str(), kTitle,
+                       MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDOK;
+  }
+  const std::string text =
+      slot + " has changes that are not applied.\n\nApply them before " + action + "?";
+  switch (
+      MessageBoxW(g_window.handle, Widen(text).c_str(), kTitle, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES:
+      return Apply();
+    case IDNO:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ChooseSlot() {
+  const LRESULT chosen = SendMessageW(Control(ID_SLOT), CB_GETCURSEL, 0, 0);
+  if (chosen < 0 || uint32_t(chosen) == g_window.slot) return;
+  if (!ConfirmLeaving("switching to slot " + std::to_string(chosen))) {
+    SendMessageW(Control(ID_SLOT), CB_SETCURSEL, g_window.slot, 0);
+    return;
+  }
+  LoadSlot(uint32_t(chosen));
+  SetStatus("Slot " + std::to_string(chosen) + " read as the plug-in reads it.");
+}
+
+void Lay(bool create) {
+  HFONT font = MessageFont(g_window.dpi);
+  PlaceControls(g_window.handle, kControls, std::size(kControls), g_window.dpi, font, create);
+  if (g_window.font != nullptr) DeleteObject(g_window.font);
+  g_window.font = font;
+}
+
+void OnCommand(int id, int code) {
+  switch (id) {
+    case ID_APPLY:
+      if (IsWindowEnabled(Control(ID_APPLY))) Apply();
+      return;
+    case ID_CLOSE:
+      SendMessageW(g_window.handle, WM_CLOSE, 0, 0);
+      return;
+    case ID_REVERT:
+      Revert();
+      return;
+    case ID_RESET:
+      Reset();
+      return;
+    case ID_IMPORT:
+      Import();
+      return;
+    case ID_EXPORT:
+      Export();
+      return;
+    case ID_CHECK:
+      Check();
+      return;
+    case ID_SLOT:
+      if (code == CBN_SELCHANGE) ChooseSlot();
+      return;
+    case ID_LEFT_ON_TOP:
+      if (code == BN_CLICKED) Refresh();
+      return;
+    case ID_TOP:
+    case ID_MIDDLE:
+    case ID_BOTTOM:
+      if (code == EN_CHANGE && !g_window.filling) {
+        g_window.lastBand = id == ID_TOP ? 0 : id == ID_MIDDLE ? 1 : 2;
+        Refresh();
+      }
+      return;
+    case ID_FRAME:
+      if (code == CBN_EDITCHANGE || code == CBN_SELCHANGE) {
+        if (code == CBN_SELCHANGE) {
+          // The edit part takes the chosen item's text only after this.
+          const LRESULT item = SendMessageW(Control(ID_FRAME), CB_GETCURSEL, 0, 0);
+          std::wstring text(256, L'\0');
+          SendMessageW(Control(ID_FRAME), CB_GETLBTEXT, WPARAM(item), LPARAM(text.data()));
+          SetWindowTextW(Control(ID_FRAME), text.c_str());
+        }
+        ReadFrameSize();
+        Refresh();
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam), HIWORD(wParam));
+      return 0;
+    case WM_CTLCOLORSTATIC: {
+      const int id = GetDlgCtrlID(HWND(lParam));
+      if (id == ID_TOP_MESSAGE || id == ID_MIDDLE_MESSAGE || id == ID_BOTTOM_MESSAGE ||
+          id == ID_FRAME_MESSAGE) {
+        HDC dc = HDC(wParam);
+        SetTextColor(dc, RGB(192, 0, 0));
+        SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
+        return LRESULT(GetSysColorBrush(COLOR_BTNFACE));
+      }
+      break;
+    }
+    case WM_NEXTDLGCTL:
+      MoveFocus(window, wParam, lParam);
+      return 0;
+    case WM_CHECK_DONE:
+      CheckDone(reinterpret_cast<CheckRun*>(lParam));
+      return 0;
+    case WM_DPICHANGED: {
+      g_window.dpi = HIWORD(wParam);
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      Lay(false);
+      Refresh();
+      return 0;
+    }
+    case WM_CLOSE:
+      if (ConfirmLeaving("closing")) DestroyWindow(window);
+      return 0;
+    case WM_DESTROY:
+      if (g_window.font != nullptr) DeleteObject(g_window.font);
+      PostQuitMessage(0);
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+}  // namespace
+
+bool OpenSettingsWindow(HINSTANCE instance, int show) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};
+  InitCommonControlsEx(&controls);
+  WNDCLASSW main{};
+  main.lpfnWndProc = WindowProc;
+  main.hInstance = instance;
+  main.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  main.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  main.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  main.lpszClassName = ZQK_SETTINGS_WINDOW_CLASS;
+  if (RegisterClassW(&main) == 0) return false;
+  RegisterPictureClass(instance);
+  RegisterReportClass(instance);
+
+  HWND window =
+      CreateWindowExW(WS_EX_CONTROLPARENT, ZQK_SETTINGS_WINDOW_CLASS, kTitle,
+                      WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT,
+                      CW_USEDEFAULT, 100, 100, nullptr, nullptr, instance, nullptr);
+  if (window == nullptr) return false;
+  g_window.handle = window;
+  g_window.dpi = WindowDpi(window);
+  Lay(true);
+  LeaveDialogKeysToWindow(Control(ID_NOTES));
+  LeaveDialogKeysToWindow(Control(ID_STATUS));
+
+  for (uint32_t slot = 0; slot < 4; ++slot) {
+    SendMessageW(Control(ID_SLOT), CB_ADDSTRING, 0, LPARAM(std::to_wstring(slot).c_str()));
+  }
+  for (int b = 0; b < 3; ++b) {
+    SendMessageW(Control(kBandFields[b] + 1), UDM_SETRANGE32, 0, LPARAM(ROW_MAP_CAPACITY));
+  }
+  const std::wstring primary = std::to_wstring(GetSystemMetrics(SM_CXSCREEN)) + L"x" +
+                               std::to_wstring(GetSystemMetrics(SM_CYSCREEN)) +
+                               L" (primary display)";
+  SendMessageW(Control(ID_FRAME), CB_ADDSTRING, 0, LPARAM(primary.c_str()));
+  for (const char* size : kFrameSizes) {
+    SendMessageW(Control(ID_FRAME), CB_ADDSTRING, 0, LPARAM(Widen(size).c_str()));
+  }
+  SendMessageW(Control(ID_FRAME), CB_SETCURSEL, 0, 0);
+  ReadFrameSize();
+  LoadSlot(0);
+  SetStatus(
+      "Slot 0 read as the plug-in reads it. Apply writes the slot's four values to "
+      "HKEY_LOCAL_MACHINE.");
+
+  CenterOnWorkArea(window, OuterSize(window, kClientWidth, kClientHeight, g_window.dpi));
+  ShowWindow(window, show);
+  UpdateWindow(window);
+  SetFocus(Control(ID_SLOT));
+  return true;
+}

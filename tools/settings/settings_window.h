@@ -1,0 +1,9 @@
+// The settings window: one slot's four settings, the frame they make, the
+// slot's notes, and the buttons that write, reread, reset, import, export and
+// check.
+#pragma once
+
+#include <windows.h>
+
+// Makes and shows the window; false when it could not be made.
+bool OpenSettingsWindow(HINSTANCE instance, int show);
