@@ -124,6 +124,8 @@ HWND ShowReport(HWND owner, const CheckRun& run, const std::string& what) {
   Lay(window, *report, dpi, true);
   LeaveDialogKeysToWindow(GetDlgItem(window, ID_REPORT_TEXT));
   SetWindowTextW(GetDlgItem(window, ID_REPORT_SUMMARY), Widen(CheckSummary(run)).c_str());
+  // A long report may run past the edit control's default limit of 30,000 characters.
+  SendDlgItemMessageW(window, ID_REPORT_TEXT, EM_SETLIMITTEXT, 0, 0);
   SetWindowTextW(GetDlgItem(window, ID_REPORT_TEXT),
                  Widen(WithCrLf(run.started ? run.report : run.error)).c_str());
   CenterOnWorkArea(window, OuterSize(window, kClientWidth, kClientHeight, dpi));

@@ -92,10 +92,11 @@ HWND FindWindowOf(DWORD process, const wchar_t* className) {
 }
 
 std::string Text(HWND control) {
-  wchar_t text[8192] = {};
-  SendMessageW(control, WM_GETTEXT, 8192, LPARAM(text));
+  const LRESULT length = SendMessageW(control, WM_GETTEXTLENGTH, 0, 0);
+  std::vector<wchar_t> text(size_t(length) + 1, 0);
+  SendMessageW(control, WM_GETTEXT, WPARAM(text.size()), LPARAM(text.data()));
   std::string narrow;
-  for (const wchar_t* c = text; *c != 0; ++c) narrow.push_back(*c < 0x80 ? char(*c) : '?');
+  for (const wchar_t* c = text.data(); *c != 0; ++c) narrow.push_back(*c < 0x80 ? char(*c) : '?');
   return narrow;
 }
 
