@@ -6,8 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-#include "tools/common/file_io.h"
 #include "tools/common/system_error.h"
 #include "tools/settings/control_ids.h"
 #include "tools/settings/text.h"
@@ -30,22 +30,43 @@ bool ParseDecimal(const std::string& text, uint32_t* value) {
   return true;
 }
 
-// A path for a fresh, empty result file in the user's temporary folder.
-std::wstring TemporaryResultPath() {
-  wchar_t folder[MAX_PATH + 1];
-  wchar_t path[MAX_PATH + 1];
-  const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
-  if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"zqk", 0, path) == 0) {
-    return L"";
-  }
-  return path;
+// The elevated copy hands its message back through memory that the window's
+// process creates and names, never through a file: a file in a folder the
+// user's own programs can write could be swapped for a link, and an
+// administrator's process would then write wherever it pointed.
+constexpr DWORD kResultBytes = 64 * 1024;  // a length, then the message
+constexpr char kResultPrefix[] = "Local\\zqk-settings-result-";
+
+// A name no other run uses: this process and the moment it asks.
+std::string ResultName() {
+  LARGE_INTEGER now{};
+  QueryPerformanceCounter(&now);
+  return kResultPrefix + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(now.QuadPart);
 }
 
-std::string ReadResult(const std::wstring& path) {
-  std::vector<uint8_t> bytes;
-  std::string ignored;
-  ReadWholeFile(Narrow(path).c_str(), 1u << 16, &bytes, &ignored);
-  return std::string(bytes.begin(), bytes.end());
+std::string ReadResult(HANDLE mapping) {
+  const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, kResultBytes);
+  if (view == nullptr) return "";
+  uint32_t length = 0;
+  std::memcpy(&length, view, sizeof length);
+  if (length > kResultBytes - sizeof length) length = 0;
+  std::string message(static_cast<const char*>(view) + sizeof length, length);
+  UnmapViewOfFile(view);
+  return message;
+}
+
+void WriteResult(const std::string& name, const std::string& message) {
+  HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, Widen(name).c_str());
+  if (mapping == nullptr) return;
+  void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, kResultBytes);
+  if (view != nullptr) {
+    const uint32_t length =
+        uint32_t(message.size() < kResultBytes - 4 ? message.size() : kResultBytes - 4);
+    std::memcpy(view, &length, sizeof length);
+    std::memcpy(static_cast<char*>(view) + sizeof length, message.data(), length);
+    UnmapViewOfFile(view);
+  }
+  CloseHandle(mapping);
 }
 
 }  // namespace
@@ -107,12 +128,16 @@ bool DecodeChange(const std::string& word, SlotChange* change) {
 
 ElevatedResult WriteElevated(void* window, const std::vector<SlotChange>& changes) {
   HWND owner = static_cast<HWND>(window);
-  const std::wstring resultPath = TemporaryResultPath();
-  if (resultPath.empty()) {
+  const std::string resultName = ResultName();
+  HANDLE result = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kResultBytes,
+                                     Widen(resultName).c_str());
+  if (result == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
+    const DWORD error = result == nullptr ? GetLastError() : DWORD(ERROR_ALREADY_EXISTS);
+    if (result != nullptr) CloseHandle(result);
     return {ElevatedOutcome::NotStarted,
-            "no temporary file for the administrator's write: " + SystemErrorText(GetLastError())};
+            "no shared memory for the administrator's write: " + SystemErrorText(error)};
   }
-  std::wstring parameters = L"--write \"" + resultPath + L"\"";
+  std::wstring parameters = L"--write " + Widen(resultName);
   for (const SlotChange& change : changes) parameters += L" " + Widen(EncodeChange(change));
 
   wchar_t program[MAX_PATH + 1];
@@ -134,7 +159,7 @@ ElevatedResult WriteElevated(void* window, const std::vector<SlotChange>& change
     error = GetLastError();
   }
   if (!started) {
-    DeleteFileW(resultPath.c_str());
+    CloseHandle(result);
     if (error == ERROR_CANCELLED) return {ElevatedOutcome::Declined, ""};
     return {ElevatedOutcome::NotStarted,
             "cannot start zqk-settings.exe with administrator rights: " + SystemErrorText(error)};
@@ -155,8 +180,8 @@ ElevatedResult WriteElevated(void* window, const std::vector<SlotChange>& change
   CloseHandle(info.hProcess);
   EnableWindow(owner, TRUE);
   SetForegroundWindow(owner);
-  const std::string message = ReadResult(resultPath);
-  DeleteFileW(resultPath.c_str());
+  const std::string message = ReadResult(result);
+  CloseHandle(result);
   if (status == kWritten) return {ElevatedOutcome::Written, ""};
   return {ElevatedOutcome::Refused,
           message.empty() ? "the administrator's write ended with status " + std::to_string(status)
@@ -164,7 +189,7 @@ ElevatedResult WriteElevated(void* window, const std::vector<SlotChange>& change
 }
 
 int RunElevatedWrite(const std::vector<std::string>& args) {
-  if (args.size() < 2) return kBadCommandLine;
+  if (args.size() < 2 || args[0].rfind(kResultPrefix, 0) != 0) return kBadCommandLine;
   std::vector<SlotChange> changes;
   for (size_t i = 1; i < args.size(); ++i) {
     SlotChange change{};
@@ -179,8 +204,6 @@ int RunElevatedWrite(const std::vector<std::string>& args) {
         failure, "writing HKEY_LOCAL_MACHINE was refused even with administrator rights");
     status = kRefused;
   }
-  std::string ignored;
-  WriteFileReplacing(args[0].c_str(), std::vector<uint8_t>(message.begin(), message.end()),
-                     &ignored);
+  WriteResult(args[0], message);
   return status;
 }

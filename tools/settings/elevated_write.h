@@ -1,7 +1,7 @@
 // Registry writes that need administrator rights: the window hands them to
 // a copy of itself started elevated ("zqk-settings.exe --write RESULT
 // CHANGE..."), which applies them with their undo and leaves its message in
-// the RESULT file.
+// RESULT, memory the window's process created under that name.
 #pragma once
 
 #include <string>
@@ -27,5 +27,6 @@ struct ElevatedResult {
 ElevatedResult WriteElevated(void* window, const std::vector<SlotChange>& changes);
 
 // The elevated side: argv after "--write". Returns the exit status: 0
-// written, 1 refused (the message is in the result file), 2 bad command line.
+// written, 1 refused (the message is in the result memory), 2 bad command
+// line.
 int RunElevatedWrite(const std::vector<std::string>& args);

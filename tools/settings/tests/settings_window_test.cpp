@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -446,6 +447,78 @@ TEST_F(Settings, AWriteThatNeedsAdministratorRightsAsksWindowsForThem) {
     EXPECT_EQ(Dump(), FourDwords(0, 0, 8, 0, 0) + "[" + SlotPath(1) +
                           "]\n  TopBlackLines type 4: 03 00 00 00\n");
   }
+}
+
+// Runs `zqk-settings.exe ARGUMENTS` to its end; returns its exit status.
+DWORD RunProgram(const std::string& arguments) {
+  std::string commandLine = "\"";
+  commandLine += ProgramFolder();
+  commandLine += "zqk-settings.exe\" ";
+  commandLine += arguments;
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    ADD_FAILURE() << "cannot start zqk-settings.exe: " << GetLastError();
+    return 99;
+  }
+  WaitForSingleObject(process.hProcess, 60000);
+  DWORD status = 99;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return status;
+}
+
+// The elevated copy reports back through memory the window's process names,
+// and writes no file wherever its command line points.
+TEST_F(Settings, TheElevatedCopyAnswersThroughNamedMemoryOnly) {
+  // A value named with a NUL, which only the native API can store, makes
+  // the elevated write refuse with a message of its own.
+  using SetValueKey = LONG(WINAPI*)(HANDLE, void*, ULONG, ULONG, const void*, ULONG);
+  const auto setValueKey = reinterpret_cast<SetValueKey>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtSetValueKey")));
+  ASSERT_NE(setValueKey, nullptr);
+  PutDword(HKEY_LOCAL_MACHINE, SlotPath(0), L"TopBlackLines", 5);
+  struct {
+    USHORT length;
+    USHORT capacity;
+    const wchar_t* buffer;
+  } name{11 * 2, 11 * 2, L"LeftOnTop\0x"};
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, SlotPath(0).c_str(), 0, KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
+  const DWORD one = 1;
+  ASSERT_EQ(setValueKey(key, &name, 0, REG_DWORD, &one, sizeof one), 0);
+  RegCloseKey(key);
+  const std::string before = Dump();
+
+  const std::string memoryName =
+      "Local\\zqk-settings-result-test-" + std::to_string(GetCurrentProcessId());
+  HANDLE memory = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64 * 1024,
+                                     memoryName.c_str());
+  ASSERT_NE(memory, nullptr);
+  EXPECT_EQ(RunProgram("--write " + memoryName + " 0:w0,k,k,k:c"), 1u);
+  const char* view = static_cast<const char*>(MapViewOfFile(memory, FILE_MAP_READ, 0, 0, 0));
+  ASSERT_NE(view, nullptr);
+  uint32_t length = 0;
+  std::memcpy(&length, view, sizeof length);
+  ASSERT_LT(length, 64u * 1024);
+  EXPECT_EQ(std::string(view + sizeof length, length),
+            "cannot remove HKEY_LOCAL_MACHINE\\SOFTWARE\\ZQK\\VANTREL\\ORKAS\\0 "
+            "\"LeftOnTop?x\": its name holds a NUL character, which the registry functions cannot "
+            "name; nothing was changed");
+  UnmapViewOfFile(view);
+  CloseHandle(memory);
+  EXPECT_EQ(Dump(), before);
+
+  // A result named as a file is refused before anything is read or written.
+  const std::string file = TempPath("elevated-result.txt");
+  DeleteFileA(file.c_str());
+  EXPECT_EQ(RunProgram("--write \"" + file + "\" 0:w1,k,k,k:c"), 2u);
+  EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(Dump(), before);
 }
 
 HWND Focus(const SettingsWindow& run) {
