@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/win32/surface_kinds.h"
+#include "tests/win32/surface_support.h"
 #include "tests/win32/win32_support.h"
 
 namespace {
@@ -19,19 +19,19 @@ TEST(RefusingDevice, RefusesOnlyCopiesWithinOneSurfaceAndCountsThem) {
   // Made through the wrapper: every other method reaches the device.
   ASSERT_EQ(refusing->CreateImageSurface(8, 4, D3DFMT_R5G6B5, &a.surface), D3D_OK);
   ASSERT_EQ(refusing->CreateImageSurface(8, 4, D3DFMT_R5G6B5, &b.surface), D3D_OK);
-  PutPixels(real, a.surface, PatternPixels(D3DFMT_R5G6B5, 8, 4, 1));
-  PutPixels(real, b.surface, PatternPixels(D3DFMT_R5G6B5, 8, 4, 2));
-  const SurfaceImage aBefore = GetPixels(real, a.surface);
+  WritePixels(real, a.surface, PatternPixels(D3DFMT_R5G6B5, 8, 4, 1));
+  WritePixels(real, b.surface, PatternPixels(D3DFMT_R5G6B5, 8, 4, 2));
+  const SurfaceImage aBefore = ReadPixels(real, a.surface);
 
   const RECT row{0, 0, 8, 1};
   const POINT below{0, 2};
   EXPECT_EQ(refusing->CopyRects(a.surface, &row, 1, a.surface, &below), D3DERR_INVALIDCALL);
   EXPECT_EQ(refusing->CopyRects(a.surface, nullptr, 0, a.surface, nullptr), D3DERR_INVALIDCALL);
   EXPECT_EQ(RefusedSameSurfaceCopies(refusing), 2u);
-  EXPECT_EQ(FirstDifferentPixelRow(GetPixels(real, a.surface), aBefore, 8, 4, 0xFFFF), -1);
+  EXPECT_EQ(FirstDifferentPixelRow(ReadPixels(real, a.surface), aBefore, 8, 4, 0xFFFF), -1);
 
   EXPECT_EQ(refusing->CopyRects(a.surface, nullptr, 0, b.surface, nullptr), D3D_OK);
-  EXPECT_EQ(FirstDifferentPixelRow(GetPixels(real, b.surface), aBefore, 8, 4, 0xFFFF), -1);
+  EXPECT_EQ(FirstDifferentPixelRow(ReadPixels(real, b.surface), aBefore, 8, 4, 0xFFFF), -1);
   EXPECT_EQ(RefusedSameSurfaceCopies(refusing), 2u);
   refusing->Release();
 }

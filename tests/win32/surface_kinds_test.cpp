@@ -1,13 +1,13 @@
 // The plug-in on every kind of surface a host may hand it, with Wine's own
 // device and with the same device made to refuse copies within one surface,
 // as the reference runtime does: two surfaces, and one surface as both eyes.
-#include "tests/win32/surface_kinds.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "tests/win32/surface_support.h"
 #include "tests/win32/win32_support.h"
+#include "tools/selftest/pixel_rows.h"
 #include "tools/selftest/refusing_device.h"
 
 namespace {
@@ -29,10 +29,6 @@ const LayoutCase kLayouts[] = {
     {Layout::kSameRectangle, "one surface, the same rectangle twice, through PreDisplayRect", 0},
     {Layout::kSamePointer, "one surface twice through PreDisplay", 0},
 };
-
-const SurfaceKind kKinds[] = {SurfaceKind::kImage,          SurfaceKind::kLockableRenderTarget,
-                              SurfaceKind::kRenderTarget,   SurfaceKind::kRenderTargetTexture,
-                              SurfaceKind::kManagedTexture, SurfaceKind::kBackBuffer};
 
 const D3DFORMAT kFormats[] = {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5};
 
@@ -79,10 +75,10 @@ void ComposeAndCheck(IDirect3DDevice8* real, const HostDevice& host, SurfaceKind
         << label;
   }
   IDirect3DSurface8* other = oneSurface ? first.surface : second.surface;
-  PutPixels(real, first.surface, PatternPixels(format, kFrameWidth, kFrameHeight, 7));
-  if (!oneSurface) PutPixels(real, other, PatternPixels(format, kFrameWidth, kFrameHeight, 8));
-  const SurfaceImage firstBefore = GetPixels(real, first.surface);
-  const SurfaceImage otherBefore = GetPixels(real, other);
+  WritePixels(real, first.surface, PatternPixels(format, kFrameWidth, kFrameHeight, 7));
+  if (!oneSurface) WritePixels(real, other, PatternPixels(format, kFrameWidth, kFrameHeight, 8));
+  const SurfaceImage firstBefore = ReadPixels(real, first.surface);
+  const SurfaceImage otherBefore = ReadPixels(real, other);
 
   const int32_t width = int32_t(kFrameWidth);
   const int32_t height = int32_t(kFrameHeight);
@@ -102,14 +98,14 @@ void ComposeAndCheck(IDirect3DDevice8* real, const HostDevice& host, SurfaceKind
   EXPECT_EQ(result, settings.bottom != 0 && !locks ? RESULT_LOCK_FAILED : RESULT_OK) << label;
   const SurfaceImage expected =
       ReferenceOverUnder(firstBefore, firstRect, otherBefore, secondRect, settings, locks);
-  const uint32_t colourBits = ColourBits(format);
-  EXPECT_EQ(FirstDifferentPixelRow(GetPixels(real, first.surface), expected, kFrameWidth,
+  const uint32_t colourBits = FormatColourBits(format);
+  EXPECT_EQ(FirstDifferentPixelRow(ReadPixels(real, first.surface), expected, kFrameWidth,
                                    kFrameHeight, colourBits),
             -1)
       << label;
   if (!oneSurface) {
-    EXPECT_EQ(FirstDifferentPixelRow(GetPixels(real, other), otherBefore, kFrameWidth, kFrameHeight,
-                                     colourBits),
+    EXPECT_EQ(FirstDifferentPixelRow(ReadPixels(real, other), otherBefore, kFrameWidth,
+                                     kFrameHeight, colourBits),
               -1)
         << label << ": the second surface changed";
   }
@@ -130,7 +126,7 @@ TEST(SurfaceKinds, FramesMatchTheReferenceOnEveryKindWithBothDevices) {
   for (const FrameSettings& settings : kSettings) {
     ConfigureSlot(kSlot, settings);
     for (const HostDevice& host : hosts) {
-      for (SurfaceKind kind : kKinds) {
+      for (SurfaceKind kind : kSurfaceKinds) {
         for (D3DFORMAT format : kFormats) {
           // The back buffer comes only in the screen's format.
           if (kind == SurfaceKind::kBackBuffer && format != screenFormat) continue;

@@ -34,27 +34,38 @@ const Plugin& LoadPlugin() {
   return plugin;
 }
 
-IDirect3DDevice8* TestDevice() {
-  static IDirect3DDevice8* device = nullptr;
-  if (device != nullptr) return device;
-  HWND window =
-      CreateWindowA("STATIC", "zqk", WS_OVERLAPPEDWINDOW, 0, 0, kBackBufferWidth, kBackBufferHeight,
-                    nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+IDirect3DDevice8* CreateHiddenWindowDevice(UINT width, UINT height, DWORD flags,
+                                           D3DPRESENT_PARAMETERS* parameters) {
+  HWND window = CreateWindowA("STATIC", "zqk", WS_OVERLAPPEDWINDOW, 0, 0, width, height, nullptr,
+                              nullptr, GetModuleHandleA(nullptr), nullptr);
   IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
   if (window == nullptr || d3d == nullptr) return nullptr;
   D3DDISPLAYMODE mode{};
   d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode);
-  D3DPRESENT_PARAMETERS parameters{};
-  parameters.BackBufferWidth = kBackBufferWidth;
-  parameters.BackBufferHeight = kBackBufferHeight;
-  parameters.BackBufferFormat = mode.Format;
-  parameters.BackBufferCount = 1;
-  parameters.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  parameters.hDeviceWindow = window;
-  parameters.Windowed = TRUE;
+  *parameters = D3DPRESENT_PARAMETERS{};
+  parameters->BackBufferWidth = width;
+  parameters->BackBufferHeight = height;
+  parameters->BackBufferFormat = mode.Format;
+  parameters->BackBufferCount = 1;
+  parameters->SwapEffect = D3DSWAPEFFECT_DISCARD;
+  parameters->hDeviceWindow = window;
+  parameters->Windowed = TRUE;
+  parameters->Flags = flags;
+  // CreateDevice may adjust what it is given; the caller keeps what was asked.
+  D3DPRESENT_PARAMETERS asked = *parameters;
+  IDirect3DDevice8* device = nullptr;
   if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                               D3DCREATE_SOFTWARE_VERTEXPROCESSING, &parameters, &device))) {
-    device = nullptr;
+                               D3DCREATE_SOFTWARE_VERTEXPROCESSING, &asked, &device))) {
+    return nullptr;
+  }
+  return device;
+}
+
+IDirect3DDevice8* TestDevice() {
+  static IDirect3DDevice8* device = nullptr;
+  if (device == nullptr) {
+    D3DPRESENT_PARAMETERS parameters;
+    device = CreateHiddenWindowDevice(kBackBufferWidth, kBackBufferHeight, 0, &parameters);
   }
   return device;
 }

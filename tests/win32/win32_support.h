@@ -33,6 +33,12 @@ extern const char* const kHookNames[kHookCount];
 // Fails the calling test when the module or a hook is missing.
 const Plugin& LoadPlugin();
 
+// A HAL device on a new hidden window, with a `width` x `height` back buffer
+// in the screen's format and the present `flags`; null when Direct3D
+// refuses. `parameters` receives what it was created with, for Reset.
+IDirect3DDevice8* CreateHiddenWindowDevice(UINT width, UINT height, DWORD flags,
+                                           D3DPRESENT_PARAMETERS* parameters);
+
 // A device on a hidden window, created once per process (null when Direct3D
 // refuses). Its back buffer is kBackBufferWidth x kBackBufferHeight in the
 // screen's format.

@@ -1,37 +1,8 @@
 #include "tools/selftest/d3d_device.h"
 
-#include <cstring>
-
 #include "tools/selftest/pixel_rows.h"
 #include "tools/selftest/refusing_device.h"
 #include "tools/selftest/report.h"
-
-std::string StatusText(HRESULT status) {
-  const char* name = "";
-  switch (status) {
-    case D3D_OK:
-      name = " D3D_OK";
-      break;
-    case D3DERR_INVALIDCALL:
-      name = " D3DERR_INVALIDCALL";
-      break;
-    case D3DERR_NOTAVAILABLE:
-      name = " D3DERR_NOTAVAILABLE";
-      break;
-    case D3DERR_OUTOFVIDEOMEMORY:
-      name = " D3DERR_OUTOFVIDEOMEMORY";
-      break;
-    case E_OUTOFMEMORY:
-      name = " E_OUTOFMEMORY";
-      break;
-    case D3DERR_DEVICELOST:
-      name = " D3DERR_DEVICELOST";
-      break;
-    default:
-      break;
-  }
-  return Format("0x%08lX%s", static_cast<unsigned long>(status), name);
-}
 
 bool CreateDevice(uint32_t width, uint32_t height, Device* device, std::string* reason) {
   device->d3d = Direct3DCreate8(D3D_SDK_VERSION);
@@ -107,156 +78,13 @@ void ReleaseDevice(Device* device) {
   *device = Device{};
 }
 
-const char* SurfaceKindName(SurfaceKind kind) {
-  switch (kind) {
-    case SurfaceKind::kImage:
-      return "image-surface";
-    case SurfaceKind::kLockableRenderTarget:
-      return "lockable-render-target";
-    case SurfaceKind::kRenderTarget:
-      return "render-target";
-    case SurfaceKind::kRenderTargetTexture:
-      return "render-target-texture";
-    case SurfaceKind::kBackBuffer:
-      return "back-buffer";
-  }
-  return "?";
-}
-
-HRESULT CreateSurface(const Device& device, SurfaceKind kind, D3DFORMAT format, uint32_t width,
-                      uint32_t height, OwnedSurface* out) {
-  ReleaseSurface(out);
-  IDirect3DDevice8* d = device.device;
-  switch (kind) {
-    case SurfaceKind::kImage:
-      return d->CreateImageSurface(width, height, format, &out->surface);
-    case SurfaceKind::kLockableRenderTarget:
-    case SurfaceKind::kRenderTarget:
-      return d->CreateRenderTarget(width, height, format, D3DMULTISAMPLE_NONE,
-                                   kind == SurfaceKind::kLockableRenderTarget, &out->surface);
-    case SurfaceKind::kRenderTargetTexture: {
-      HRESULT status = d->CreateTexture(width, height, 1, D3DUSAGE_RENDERTARGET, format,
-                                        D3DPOOL_DEFAULT, &out->texture);
-      if (SUCCEEDED(status)) status = out->texture->GetSurfaceLevel(0, &out->surface);
-      if (FAILED(status)) ReleaseSurface(out);
-      return status;
-    }
-    case SurfaceKind::kBackBuffer: {
-      HRESULT status = d->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &out->surface);
-      if (FAILED(status)) return status;
-      D3DSURFACE_DESC desc{};
-      out->surface->GetDesc(&desc);
-      if (desc.Format != format || desc.Width != width || desc.Height != height) {
-        ReleaseSurface(out);
-        return D3DERR_NOTAVAILABLE;
-      }
-      return D3D_OK;
-    }
-  }
-  return D3DERR_INVALIDCALL;
-}
-
-void ReleaseSurface(OwnedSurface* surface) {
-  if (surface->surface != nullptr) surface->surface->Release();
-  if (surface->texture != nullptr) surface->texture->Release();
-  surface->surface = nullptr;
-  surface->texture = nullptr;
-}
-
-OwnedSurface::~OwnedSurface() { ReleaseSurface(this); }
-
-bool SurfaceLocks(IDirect3DSurface8* surface) {
-  D3DLOCKED_RECT locked{};
-  if (FAILED(surface->LockRect(&locked, nullptr, 0))) return false;
-  surface->UnlockRect();
-  return true;
-}
-
-namespace {
-
-// Copies rows between a lock and tightly packed rows.
-void CopyRows(uint8_t* to, size_t toPitch, const uint8_t* from, size_t fromPitch, size_t rowBytes,
-              uint32_t rows) {
-  for (uint32_t y = 0; y < rows; ++y) std::memcpy(to + toPitch * y, from + fromPitch * y, rowBytes);
-}
-
-bool LockedWrite(IDirect3DSurface8* surface, const D3DSURFACE_DESC& desc,
-                 const SurfaceImage& pixels) {
-  D3DLOCKED_RECT locked{};
-  if (FAILED(surface->LockRect(&locked, nullptr, 0))) return false;
-  CopyRows(static_cast<uint8_t*>(locked.pBits), size_t(locked.Pitch), pixels.bytes.data(),
-           size_t(pixels.pitch), size_t(pixels.pitch), desc.Height);
-  surface->UnlockRect();
-  return true;
-}
-
-bool LockedRead(IDirect3DSurface8* surface, const D3DSURFACE_DESC& desc, SurfaceImage* pixels) {
-  D3DLOCKED_RECT locked{};
-  if (FAILED(surface->LockRect(&locked, nullptr, D3DLOCK_READONLY))) return false;
-  const uint32_t bytes = FormatBytes(desc.Format);
-  *pixels = SurfaceImage{std::vector<uint8_t>(size_t(desc.Width) * desc.Height * bytes),
-                         static_cast<int32_t>(desc.Width * bytes), bytes};
-  CopyRows(pixels->bytes.data(), size_t(pixels->pitch), static_cast<const uint8_t*>(locked.pBits),
-           size_t(locked.Pitch), size_t(pixels->pitch), desc.Height);
-  surface->UnlockRect();
-  return true;
-}
-
-}  // namespace
-
-bool PutPixels(const Device& device, IDirect3DSurface8* surface, const SurfaceImage& pixels,
-               std::string* reason) {
-  D3DSURFACE_DESC desc{};
-  surface->GetDesc(&desc);
-  if (LockedWrite(surface, desc, pixels)) return true;
-  IDirect3DSurface8* staging = nullptr;
-  HRESULT status =
-      device.device->CreateImageSurface(desc.Width, desc.Height, desc.Format, &staging);
-  if (SUCCEEDED(status) && !LockedWrite(staging, desc, pixels)) status = D3DERR_INVALIDCALL;
-  if (SUCCEEDED(status)) {
-    const RECT whole{0, 0, LONG(desc.Width), LONG(desc.Height)};
-    const POINT origin{0, 0};
-    status = device.device->CopyRects(staging, &whole, 1, surface, &origin);
-    if (FAILED(status)) *reason = "uploading with CopyRects failed with " + StatusText(status);
-  } else {
-    *reason = "no image surface to upload from: " + StatusText(status);
-  }
-  if (staging != nullptr) staging->Release();
-  return SUCCEEDED(status);
-}
-
-bool GetPixels(const Device& device, IDirect3DSurface8* surface, SurfaceImage* pixels,
-               std::string* reason) {
-  D3DSURFACE_DESC desc{};
-  surface->GetDesc(&desc);
-  if (LockedRead(surface, desc, pixels)) return true;
-  IDirect3DSurface8* staging = nullptr;
-  HRESULT status =
-      device.device->CreateImageSurface(desc.Width, desc.Height, desc.Format, &staging);
-  if (SUCCEEDED(status)) {
-    const RECT whole{0, 0, LONG(desc.Width), LONG(desc.Height)};
-    const POINT origin{0, 0};
-    status = device.device->CopyRects(surface, &whole, 1, staging, &origin);
-    if (FAILED(status)) {
-      *reason = "reading back with CopyRects failed with " + StatusText(status);
-    } else if (!LockedRead(staging, desc, pixels)) {
-      status = D3DERR_INVALIDCALL;
-      *reason = "the image surface read back into does not lock";
-    }
-  } else {
-    *reason = "no image surface to read back into: " + StatusText(status);
-  }
-  if (staging != nullptr) staging->Release();
-  return SUCCEEDED(status);
-}
-
 SameSurfaceCopy ProbeCopyWithinOneSurface(const Device& device, SurfaceKind kind) {
   constexpr uint32_t kWidth = 16;
   SameSurfaceCopy probe;
   OwnedSurface surface;
   D3DFORMAT format = D3DFMT_UNKNOWN;
   for (D3DFORMAT candidate : {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1R5G5B5}) {
-    if (SUCCEEDED(CreateSurface(device, kind, candidate, kWidth, 2, &surface))) {
+    if (SUCCEEDED(CreateSurface(device.device, kind, candidate, kWidth, 2, &surface))) {
       format = candidate;
       break;
     }
@@ -268,12 +96,12 @@ SameSurfaceCopy ProbeCopyWithinOneSurface(const Device& device, SurfaceKind kind
                       bytes};
   for (uint32_t i = 0; i < kWidth * bytes; ++i) pixels.bytes[i] = uint8_t(0x11 + 0x0F * i);
   std::string why;
-  if (!PutPixels(device, surface.surface, pixels, &why)) return probe;
+  if (!PutPixels(device.device, surface.surface, pixels, &why)) return probe;
   const RECT row{0, 0, LONG(kWidth), 1};
   const POINT below{0, 1};
   probe.status = device.device->CopyRects(surface.surface, &row, 1, surface.surface, &below);
   SurfaceImage after;
-  if (!GetPixels(device, surface.surface, &after, &why)) return probe;
+  if (!GetPixels(device.device, surface.surface, &after, &why)) return probe;
   probe.tried = true;
   const uint32_t colourBits = FormatColourBits(format);
   probe.moved = true;

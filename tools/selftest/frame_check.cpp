@@ -12,10 +12,6 @@ const D3DFORMAT SELFTEST_FORMATS[3] = {D3DFMT_X8R8G8B8, D3DFMT_R5G6B5, D3DFMT_X1
 
 namespace {
 
-constexpr SurfaceKind kKinds[] = {SurfaceKind::kImage, SurfaceKind::kLockableRenderTarget,
-                                  SurfaceKind::kRenderTarget, SurfaceKind::kRenderTargetTexture,
-                                  SurfaceKind::kBackBuffer};
-
 // First column of row `y` whose colour bits differ, or -1.
 int64_t FirstDifferentColumn(const SurfaceImage& a, const SurfaceImage& b, uint32_t width,
                              uint32_t y, uint32_t colourBits) {
@@ -158,10 +154,11 @@ CaseResult RunCase(const Device& device, const DeviceWay& way, const Plugin& plu
   std::string why;
   SurfaceImage firstBefore;
   SurfaceImage secondBefore;
-  if (!PutPixels(device, first, EncodePicture(firstPicture, format), &why) ||
-      (twoSurfaces && !PutPixels(device, second, EncodePicture(*job.rightCard, format), &why)) ||
-      !GetPixels(device, first, &firstBefore, &why) ||
-      !GetPixels(device, second, &secondBefore, &why)) {
+  if (!PutPixels(device.device, first, EncodePicture(firstPicture, format), &why) ||
+      (twoSurfaces &&
+       !PutPixels(device.device, second, EncodePicture(*job.rightCard, format), &why)) ||
+      !GetPixels(device.device, first, &firstBefore, &why) ||
+      !GetPixels(device.device, second, &secondBefore, &why)) {
     report->Note(label + ": cannot write or read this kind of surface: " + why);
     return result;
   }
@@ -197,8 +194,8 @@ CaseResult RunCase(const Device& device, const DeviceWay& way, const Plugin& plu
   const uint32_t refused = way.refusing ? RefusedSameSurfaceCopies(way.device) - refusedBefore : 0;
 
   SurfaceImage secondAfter;
-  if (!GetPixels(device, first, &result.after, &why) ||
-      (twoSurfaces && !GetPixels(device, second, &secondAfter, &why))) {
+  if (!GetPixels(device.device, first, &result.after, &why) ||
+      (twoSurfaces && !GetPixels(device.device, second, &secondAfter, &why))) {
     report->Fail(label + ": cannot read the frame back after " + hook + ": " + why);
     return result;
   }
@@ -282,7 +279,7 @@ bool RunKindAndFormat(const Device& device, const DeviceWay& way, const Plugin& 
       Format("frame %s %s %ux%u", SurfaceKindName(kind), FormatName(format), job.width, job.height);
   OwnedSurface first;
   OwnedSurface second;
-  HRESULT status = CreateSurface(device, kind, format, job.width, job.height, &first);
+  HRESULT status = CreateSurface(device.device, kind, format, job.width, job.height, &first);
   if (FAILED(status)) {
     if (kind == SurfaceKind::kBackBuffer) {
       report->Note(Format("%s %s: not tried, the back buffer is %s (the desktop format)",
@@ -297,7 +294,7 @@ bool RunKindAndFormat(const Device& device, const DeviceWay& way, const Plugin& 
   // There is one back buffer: a second eye of its own then comes from an
   // image surface.
   const SurfaceKind secondKind = kind == SurfaceKind::kBackBuffer ? SurfaceKind::kImage : kind;
-  status = CreateSurface(device, secondKind, format, job.width, job.height, &second);
+  status = CreateSurface(device.device, secondKind, format, job.width, job.height, &second);
   const CaseSurfaces surfaces{first.surface, second.surface, SurfaceLocks(first.surface)};
   for (EyeLayout layout : kLayouts) {
     const std::string caseLabel = label + " " + EyeLayoutName(layout) + " " + way.name;
@@ -330,7 +327,7 @@ StepOutcome CheckFrames(const Device& device, const Plugin& plugin, const FrameJ
           "frames: again through the same device refusing every CopyRects within one surface, "
           "as the Direct3D 8 reference says: the plug-in must compose them another way");
     }
-    for (SurfaceKind kind : kKinds) {
+    for (SurfaceKind kind : kSurfaceKinds) {
       for (D3DFORMAT format : SELFTEST_FORMATS) {
         if (!RunKindAndFormat(device, way, plugin, job, kind, format, report, fault, composed)) {
           return StepOutcome::kFaulted;

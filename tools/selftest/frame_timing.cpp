@@ -81,8 +81,8 @@ bool TimeKind(const Device& device, const Plugin& plugin, const FrameJob& job, S
   IDirect3DSurface8* probe = nullptr;
   bool ok = false;
   for (D3DFORMAT format : SELFTEST_FORMATS) {
-    if (SUCCEEDED(CreateSurface(device, kind, format, job.width, job.height, &first)) &&
-        SUCCEEDED(CreateSurface(device, kind, format, job.width, job.height, &second)) &&
+    if (SUCCEEDED(CreateSurface(d, kind, format, job.width, job.height, &first)) &&
+        SUCCEEDED(CreateSurface(d, kind, format, job.width, job.height, &second)) &&
         SUCCEEDED(d->CreateImageSurface(1, 1, format, &probe))) {
       row->format = format;
       ok = true;
@@ -94,8 +94,8 @@ bool TimeKind(const Device& device, const Plugin& plugin, const FrameJob& job, S
     return false;
   }
   row->kind = SurfaceKindName(kind);
-  ok = PutPixels(device, first.surface, EncodePicture(*job.leftCard, row->format), why) &&
-       PutPixels(device, second.surface, EncodePicture(*job.rightCard, row->format), why);
+  ok = PutPixels(d, first.surface, EncodePicture(*job.leftCard, row->format), why) &&
+       PutPixels(d, second.surface, EncodePicture(*job.rightCard, row->format), why);
 
   // The runtime may queue work and return before it is done: a lock of an
   // image surface waits for it, and so does reading back one pixel of a

@@ -1,0 +1,68 @@
+#include "tests/win32/surface_support.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/win32/win32_support.h"
+#include "tools/selftest/pixel_rows.h"
+
+namespace {
+
+D3DPRESENT_PARAMETERS g_parameters{};
+
+}  // namespace
+
+IDirect3DDevice8* LockableBackBufferDevice() {
+  static IDirect3DDevice8* device = nullptr;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    device = CreateHiddenWindowDevice(kFrameWidth, kFrameHeight, D3DPRESENTFLAG_LOCKABLE_BACKBUFFER,
+                                      &g_parameters);
+  }
+  return device;
+}
+
+D3DPRESENT_PARAMETERS LockableBackBufferParameters() { return g_parameters; }
+
+SurfaceImage PatternPixels(D3DFORMAT format, UINT width, UINT height, uint32_t seed) {
+  const uint32_t bytes = StorageBytesPerPixel(format);
+  SurfaceImage image{std::vector<uint8_t>(size_t(width) * height * bytes), int32_t(width * bytes),
+                     bytes};
+  for (size_t i = 0; i < image.bytes.size(); ++i) {
+    uint32_t h = seed * 0x9E3779B1u ^ static_cast<uint32_t>(i) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    image.bytes[i] = static_cast<uint8_t>(h >> 24);
+  }
+  return image;
+}
+
+void WritePixels(IDirect3DDevice8* device, IDirect3DSurface8* surface, const SurfaceImage& pixels) {
+  std::string why;
+  EXPECT_TRUE(PutPixels(device, surface, pixels, &why)) << why;
+}
+
+SurfaceImage ReadPixels(IDirect3DDevice8* device, IDirect3DSurface8* surface) {
+  SurfaceImage pixels;
+  std::string why;
+  EXPECT_TRUE(GetPixels(device, surface, &pixels, &why)) << why;
+  return pixels;
+}
+
+int64_t FirstDifferentPixelRow(const SurfaceImage& actual, const SurfaceImage& expected, UINT width,
+                               UINT height, uint32_t colourBits) {
+  if (actual.bytes.size() != expected.bytes.size() || actual.pitch != expected.pitch) return 0;
+  for (UINT y = 0; y < height; ++y) {
+    for (UINT x = 0; x < width; ++x) {
+      if (((PixelAt(actual, x, y) ^ PixelAt(expected, x, y)) & colourBits) != 0) return y;
+    }
+  }
+  return -1;
+}
+
+ULONG ReferenceCount(IUnknown* object) {
+  object->AddRef();
+  return object->Release();
+}
