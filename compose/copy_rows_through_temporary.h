@@ -11,9 +11,9 @@
 
 // The first image squeezed into a temporary surface of its own rows with a
 // few CopyRects calls of many rectangles each, written back with one call;
-// then the second image's rows from `second`, which must be another surface.
-// A runtime that refuses any of these calls before the write-back gets the
-// frame through CopyRowsThroughTemporary instead.
+// then the second image's rows from `second`. When `second` is `first`, or
+// the runtime refuses any of these calls before the write-back, the frame
+// goes through CopyRowsThroughTemporary instead.
 //
 // Returns RESULT_OK, or RESULT_BAD_CALL as CopyRowsThroughTemporary does.
 int32_t ComposeThroughTemporary(PlatformDevice* device, PlatformSurface* first,

@@ -284,11 +284,8 @@ int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,
     ++device->refusedCopies;
     return PLATFORM_D3DERR_INVALIDCALL;
   }
-  const size_t rowBytes = size_t{source->width} * SoftBytesPerPixel(source->format);
-  const bool streaming = SoftSurfaceByteSize(destination) > StreamingSurfaceBytes(device);
-  for (uint32_t y = 0; y < source->height; ++y) {
-    CopyRowBytes(SoftSurfaceRow(destination, y), SoftSurfaceRow(source, y), rowBytes, streaming);
-  }
+  const Rect whole{0, 0, static_cast<int32_t>(source->width), static_cast<int32_t>(source->height)};
+  CopyOneRect(device, source, whole, destination, Point{0, 0});
   return PLATFORM_D3D_OK;
 }
 

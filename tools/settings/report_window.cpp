@@ -19,7 +19,7 @@ constexpr int kClientHeight = 440;
 constexpr DWORD kReadOnlyText = WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL |
                                 ES_AUTOHSCROLL | WS_VSCROLL | WS_HSCROLL;
 
-const ControlSpec kReportControls[] = {
+const ControlPlacement kReportControls[] = {
     {ID_REPORT_SUMMARY, L"STATIC", L"", SS_LEFT, 0, 12, 10, 776, 20},
     {ID_REPORT_TEXT, L"EDIT", L"", kReadOnlyText, WS_EX_CLIENTEDGE, 12, 36, 500, 360},
     {ID_REPORT_PICTURE, ZQK_PICTURE_CLASS, L"", 0, 0, 520, 36, 268, 360},
@@ -101,14 +101,8 @@ LRESULT CALLBACK ReportProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }  // namespace
 
 void RegisterReportClass(HINSTANCE instance) {
-  WNDCLASSW report{};
-  report.lpfnWndProc = ReportProc;
-  report.hInstance = instance;
-  report.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  report.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-  report.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  report.lpszClassName = ZQK_REPORT_WINDOW_CLASS;
-  RegisterClassW(&report);
+  RegisterWindowClass(instance, ReportProc, ZQK_REPORT_WINDOW_CLASS,
+                      GetSysColorBrush(COLOR_BTNFACE));
 }
 
 HWND ShowReport(HWND owner, const CheckRun& run, const std::string& what) {

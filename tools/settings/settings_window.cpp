@@ -36,7 +36,7 @@ constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
 
 // In Tab order: the left column top to bottom, the frame size, the notes,
 // then the buttons.
-const ControlSpec kControls[] = {
+const ControlPlacement kControls[] = {
     {ID_SLOT_LABEL, L"STATIC", L"&Slot:", SS_LEFT, 0, 12, 15, 100, 20},
     {ID_SLOT, WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 116, 12, 70, 150},
     {ID_LEFT_ON_TOP, L"BUTTON", L"&Left eye on top", WS_TABSTOP | BS_AUTOCHECKBOX, 0, 12, 44, 300,
@@ -548,14 +548,10 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 bool OpenSettingsWindow(HINSTANCE instance, int show) {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_UPDOWN_CLASS};
   InitCommonControlsEx(&controls);
-  WNDCLASSW main{};
-  main.lpfnWndProc = WindowProc;
-  main.hInstance = instance;
-  main.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  main.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
-  main.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-  main.lpszClassName = ZQK_SETTINGS_WINDOW_CLASS;
-  if (RegisterClassW(&main) == 0) return false;
+  if (!RegisterWindowClass(instance, WindowProc, ZQK_SETTINGS_WINDOW_CLASS,
+                           GetSysColorBrush(COLOR_BTNFACE))) {
+    return false;
+  }
   RegisterPictureClass(instance);
   RegisterReportClass(instance);
 

@@ -129,23 +129,23 @@ HFONT MessageFont(UINT dpi) {
   return CreateFontIndirectW(&metrics.lfMessageFont);
 }
 
-void PlaceControls(HWND parent, const ControlSpec* specs, size_t count, UINT dpi, HFONT font,
-                   bool create) {
+void PlaceControls(HWND parent, const ControlPlacement* placements, size_t count, UINT dpi,
+                   HFONT font, bool create) {
   HINSTANCE instance = HINSTANCE(GetWindowLongPtrW(parent, GWLP_HINSTANCE));
   for (size_t i = 0; i < count; ++i) {
-    const ControlSpec& spec = specs[i];
-    const int x = Scale(spec.x, dpi);
-    const int y = Scale(spec.y, dpi);
-    const int width = Scale(spec.width, dpi);
-    const int height = Scale(spec.height, dpi);
-    HWND control = GetDlgItem(parent, spec.id);
+    const ControlPlacement& placement = placements[i];
+    const int x = Scale(placement.x, dpi);
+    const int y = Scale(placement.y, dpi);
+    const int width = Scale(placement.width, dpi);
+    const int height = Scale(placement.height, dpi);
+    HWND control = GetDlgItem(parent, placement.id);
     if (create) {
-      control = CreateWindowExW(spec.exStyle, spec.className, spec.text,
-                                WS_CHILD | WS_VISIBLE | spec.style, x, y, width, height, parent,
-                                HMENU(INT_PTR(spec.id)), instance, nullptr);
-    } else if (wcscmp(spec.className, UPDOWN_CLASSW) == 0) {
+      control = CreateWindowExW(placement.exStyle, placement.className, placement.text,
+                                WS_CHILD | WS_VISIBLE | placement.style, x, y, width, height,
+                                parent, HMENU(INT_PTR(placement.id)), instance, nullptr);
+    } else if (wcscmp(placement.className, UPDOWN_CLASSW) == 0) {
       // Placed again beside its buddy, which it shrinks to make room.
-      SendMessageW(control, UDM_SETBUDDY, WPARAM(GetDlgItem(parent, spec.id - 1)), 0);
+      SendMessageW(control, UDM_SETBUDDY, WPARAM(GetDlgItem(parent, placement.id - 1)), 0);
     } else {
       SetWindowPos(control, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
     }
@@ -175,13 +175,20 @@ void CenterOnWorkArea(HWND window, SIZE size) {
   SetWindowPos(window, nullptr, x, y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+bool RegisterWindowClass(HINSTANCE instance, WNDPROC procedure, const wchar_t* name,
+                         HBRUSH background) {
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = procedure;
+  windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  windowClass.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+  windowClass.hbrBackground = background;
+  windowClass.lpszClassName = name;
+  return RegisterClassW(&windowClass) != 0;
+}
+
 void RegisterPictureClass(HINSTANCE instance) {
-  WNDCLASSW picture{};
-  picture.lpfnWndProc = PictureProc;
-  picture.hInstance = instance;
-  picture.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  picture.lpszClassName = ZQK_PICTURE_CLASS;
-  RegisterClassW(&picture);
+  RegisterWindowClass(instance, PictureProc, ZQK_PICTURE_CLASS, nullptr);
 }
 
 void SetPicture(HWND picture, const RgbImage& image) {

@@ -10,7 +10,7 @@
 
 #include "tools/common/png_write.h"
 
-struct ControlSpec {
+struct ControlPlacement {
   int id;
   const wchar_t* className;
   const wchar_t* text;
@@ -29,14 +29,20 @@ HFONT MessageFont(UINT dpi);
 
 // Makes the controls in table order (which is the Tab order), or, when they
 // exist, moves them; gives each the font.
-void PlaceControls(HWND parent, const ControlSpec* specs, size_t count, UINT dpi, HFONT font,
-                   bool create);
+void PlaceControls(HWND parent, const ControlPlacement* placements, size_t count, UINT dpi,
+                   HFONT font, bool create);
 
 // The window's outer size for a client area of `width` x `height` at 96 DPI.
 SIZE OuterSize(HWND window, int width, int height, UINT dpi);
 
 // Puts the window in the middle of the primary monitor's work area.
 void CenterOnWorkArea(HWND window, SIZE size);
+
+// Registers a window class of this program with the arrow cursor and
+// `background` (null: the window paints all of itself). False when Windows
+// refuses it.
+bool RegisterWindowClass(HINSTANCE instance, WNDPROC procedure, const wchar_t* name,
+                         HBRUSH background);
 
 void RegisterPictureClass(HINSTANCE instance);
 

@@ -516,21 +516,7 @@ TEST_F(Config, ARefusedWriteIntoAnEmptyRegistryRemovesTheKeysItCreated) {
 // plug-in's reader stops comparing at the NUL and takes it for LeftOnTop.
 TEST_F(Config, AValueNamedWithANulIsReportedAndRefusedBeforeAnyWrite) {
   PutDword(HKEY_LOCAL_MACHINE, SlotPath(0), L"TopBlackLines", 5);
-  using SetValueKey = LONG(WINAPI*)(HANDLE, void*, ULONG, ULONG, const void*, ULONG);
-  const auto setValueKey = reinterpret_cast<SetValueKey>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtSetValueKey")));
-  ASSERT_NE(setValueKey, nullptr);
-  struct {
-    USHORT length;
-    USHORT capacity;
-    const wchar_t* buffer;
-  } name{11 * 2, 11 * 2, L"LeftOnTop\0x"};
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, SlotPath(0).c_str(), 0, KEY_ALL_ACCESS, &key),
-            ERROR_SUCCESS);
-  const DWORD one = 1;
-  ASSERT_EQ(setValueKey(key, &name, 0, REG_DWORD, &one, sizeof one), 0);
-  RegCloseKey(key);
+  PutDwordUnderNativeName(HKEY_LOCAL_MACHINE, SlotPath(0), std::wstring(L"LeftOnTop\0x", 11), 1);
 
   EXPECT_EQ(RunTool({"show", "0"}).out,
             kHeader + SlotLine(0, 1, 5, 0, 0) +

@@ -21,6 +21,28 @@ void PutDword(HKEY root, const std::string& path, const std::wstring& name, uint
            {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)});
 }
 
+void PutDwordUnderNativeName(HKEY root, const std::string& path, const std::wstring& name,
+                             uint32_t value) {
+  using SetValueKey = LONG(WINAPI*)(HANDLE, void*, ULONG, ULONG, const void*, ULONG);
+  const auto setValueKey = reinterpret_cast<SetValueKey>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtSetValueKey")));
+  ASSERT_NE(setValueKey, nullptr);
+  // The native API's counted string: lengths in bytes, no terminator.
+  struct {
+    USHORT length;
+    USHORT capacity;
+    const wchar_t* buffer;
+  } counted{USHORT(name.size() * 2), USHORT(name.size() * 2), name.data()};
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS)
+      << path;
+  const DWORD data = value;
+  EXPECT_EQ(setValueKey(key, &counted, 0, REG_DWORD, &data, sizeof data), 0);
+  RegCloseKey(key);
+}
+
 void PutString(HKEY root, const std::string& path, const std::wstring& name,
                const std::string& text) {
   std::vector<uint8_t> data;

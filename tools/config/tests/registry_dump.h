@@ -12,6 +12,11 @@
 void PutValue(HKEY root, const std::string& path, const std::wstring& name, DWORD type,
               const std::vector<uint8_t>& data);
 void PutDword(HKEY root, const std::string& path, const std::wstring& name, uint32_t value);
+// A REG_DWORD under a name that may hold NUL characters, as only the native
+// API can store it (the registry functions end a name at its first NUL).
+// Creates the key as PutValue does.
+void PutDwordUnderNativeName(HKEY root, const std::string& path, const std::wstring& name,
+                             uint32_t value);
 void PutString(HKEY root, const std::string& path, const std::wstring& name,
                const std::string& text);
 // Removes the key and everything below it; a missing key is fine.

@@ -476,22 +476,8 @@ DWORD RunProgram(const std::string& arguments) {
 TEST_F(Settings, TheElevatedCopyAnswersThroughNamedMemoryOnly) {
   // A value named with a NUL, which only the native API can store, makes
   // the elevated write refuse with a message of its own.
-  using SetValueKey = LONG(WINAPI*)(HANDLE, void*, ULONG, ULONG, const void*, ULONG);
-  const auto setValueKey = reinterpret_cast<SetValueKey>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "NtSetValueKey")));
-  ASSERT_NE(setValueKey, nullptr);
   PutDword(HKEY_LOCAL_MACHINE, SlotPath(0), L"TopBlackLines", 5);
-  struct {
-    USHORT length;
-    USHORT capacity;
-    const wchar_t* buffer;
-  } name{11 * 2, 11 * 2, L"LeftOnTop\0x"};
-  HKEY key = nullptr;
-  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, SlotPath(0).c_str(), 0, KEY_ALL_ACCESS, &key),
-            ERROR_SUCCESS);
-  const DWORD one = 1;
-  ASSERT_EQ(setValueKey(key, &name, 0, REG_DWORD, &one, sizeof one), 0);
-  RegCloseKey(key);
+  PutDwordUnderNativeName(HKEY_LOCAL_MACHINE, SlotPath(0), std::wstring(L"LeftOnTop\0x", 11), 1);
   const std::string before = Dump();
 
   const std::string memoryName =
