@@ -105,15 +105,6 @@ std::string TempPath(const char* name) {
   return std::string(dir) + "zqk-config-test-" + name;
 }
 
-std::vector<uint8_t> Utf16(const std::string& text) {
-  std::vector<uint8_t> bytes{0xFF, 0xFE};
-  for (char c : text) {
-    bytes.push_back(uint8_t(c));
-    bytes.push_back(0);
-  }
-  return bytes;
-}
-
 std::string WriteRegFile(const char* name, const std::string& text) {
   const std::string path = TempPath(name);
   std::string message;

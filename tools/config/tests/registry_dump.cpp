@@ -150,3 +150,12 @@ std::vector<std::wstring> ValueNames(HKEY root, const std::string& path) {
   RegCloseKey(key);
   return names;
 }
+
+std::vector<uint8_t> Utf16(const std::string& text) {
+  std::vector<uint8_t> bytes{0xFF, 0xFE};
+  for (char c : text) {
+    bytes.push_back(uint8_t(c));
+    bytes.push_back(0);
+  }
+  return bytes;
+}

@@ -27,5 +27,8 @@ bool KeyExists(HKEY root, const std::string& path);
 // data, one line each, in enumeration order; "(no key)" when it is missing.
 std::string DumpTree(HKEY root, const std::string& path);
 
+// ASCII `text` as a .reg file's bytes: UTF-16LE after a byte-order mark.
+std::vector<uint8_t> Utf16(const std::string& text);
+
 // The stored names of a key's values in enumeration order.
 std::vector<std::wstring> ValueNames(HKEY root, const std::string& path);

@@ -349,15 +349,6 @@ TEST_F(Settings, RevertRereadsAndResetRemovesTheSlot) {
             "Slot 3 reset: its settings are removed, and the plug-in reads each as 0.");
 }
 
-std::vector<uint8_t> Utf16(const std::string& text) {
-  std::vector<uint8_t> bytes{0xFF, 0xFE};
-  for (char c : text) {
-    bytes.push_back(uint8_t(c));
-    bytes.push_back(0);
-  }
-  return bytes;
-}
-
 void WriteText(const std::string& path, const std::string& text) {
   std::string message;
   ASSERT_TRUE(WriteFileReplacing(path.c_str(), Utf16(text), &message)) << message;
