@@ -85,7 +85,7 @@ void RegisterComposeBenchmarks() {
     }
     RegisterCase("compose_refused/" + SizeName(size) + "/under_lock", BenchComposeRefused, size,
                  true);
-    RegisterCase("compose_refused/" + SizeName(size) + "/through_temporary", BenchComposeRefused,
-                 size, false);
+    RegisterCase("compose_refused/" + SizeName(size) + "/on_device", BenchComposeRefused, size,
+                 false);
   }
 }

@@ -1,12 +1,15 @@
 #include "compose/compose_over_under.h"
 
 #include "compose/bands.h"
+#include "compose/compose_on_device.h"
+#include "compose/compose_through_system_memory.h"
+#include "compose/compose_under_lock.h"
 #include "compose/copy_rows_in_place.h"
-#include "compose/copy_rows_through_temporary.h"
+#include "compose/copy_rows_on_cpu.h"
 #include "compose/frame_rows.h"
 #include "compose/layout.h"
-#include "compose/move_rows_under_lock.h"
 #include "compose/row_map.h"
+#include "compose/second_image_copy.h"
 #include "fill/pixel_format.h"
 
 namespace {
@@ -23,7 +26,7 @@ bool FitsSurface(PlatformSurface* surface, const Rect& r, SurfaceDesc* desc) {
 
 bool AcceptInputs(PlatformDevice* device, PlatformSurface* first, const Rect* firstRect,
                   PlatformSurface* second, const Rect* secondRect, uint32_t top, uint32_t middle,
-                  uint32_t bottom, SurfaceDesc* firstDesc) {
+                  uint32_t bottom, SurfaceDesc* firstDesc, SurfaceDesc* secondDesc) {
   if (device == nullptr || first == nullptr || second == nullptr || firstRect == nullptr ||
       secondRect == nullptr) {
     return false;
@@ -36,9 +39,8 @@ bool AcceptInputs(PlatformDevice* device, PlatformSurface* first, const Rect* fi
   if (height != int64_t{b.bottom} - b.top) return false;
   if (height == 0 || height > ROW_MAP_CAPACITY) return false;
   if (uint64_t{top} + middle + bottom > uint64_t(height)) return false;
-  SurfaceDesc secondDesc{};
-  if (!FitsSurface(first, a, firstDesc) || !FitsSurface(second, b, &secondDesc)) return false;
-  return firstDesc->format == secondDesc.format;
+  if (!FitsSurface(first, a, firstDesc) || !FitsSurface(second, b, secondDesc)) return false;
+  return firstDesc->format == secondDesc->format;
 }
 
 bool Overlap(const Rect& a, const Rect& b) {
@@ -76,32 +78,81 @@ FrameRows PlanFrameRows(const uint32_t* map, const Rect& frame, const Rect& seco
   return rows;
 }
 
-// Writes every image row of the frame, the first way the runtime allows:
-// copies within the surface, else moves under a lock, else a temporary copy.
+// Composes by what the surfaces allow, for runtimes that refuse a copy
+// within one surface and for one surface holding both eyes: under the locks
+// where the first surface locks, else on the device, else from a
+// system-memory copy of the whole first surface.
+int32_t ComposeBySurfaceKind(PlatformDevice* device, PlatformSurface* first,
+                             const SurfaceDesc& firstDesc, PlatformSurface* second,
+                             const SurfaceDesc& secondDesc, const FrameRows& rows) {
+  CompositionOutcome outcome = NOT_THIS_WAY;
+  const uint32_t bytesPerPixel = BytesPerPixel(firstDesc.format);
+  if (bytesPerPixel != 0) {
+    outcome = ComposeUnderLock(device, first, firstDesc, second, secondDesc, rows, bytesPerPixel);
+  }
+  if (outcome == NOT_THIS_WAY) {
+    outcome = ComposeOnDevice(device, first, firstDesc, second, secondDesc, rows);
+  }
+  if (outcome == NOT_THIS_WAY) {
+    outcome = ComposeThroughSystemMemory(device, first, firstDesc, second, secondDesc, rows);
+  }
+  return outcome == COMPOSED ? RESULT_OK : RESULT_BAD_CALL;
+}
+
+// The second image written again after a copy of it was refused, the first
+// image being in place already.
+int32_t RewriteSecondImage(PlatformDevice* device, PlatformSurface* first,
+                           const SurfaceDesc& firstDesc, PlatformSurface* second,
+                           const SurfaceDesc& secondDesc, const FrameRows& rows) {
+  const uint32_t bytesPerPixel = BytesPerPixel(firstDesc.format);
+  LockedPixels into{};
+  LockedPixels from{};
+  // Surfaces that both lock: the processor copies it.
+  if (bytesPerPixel != 0 && LockPixels(second, bytesPerPixel, &from)) {
+    const bool locked = LockPixels(first, bytesPerPixel, &into);
+    if (locked) {
+      CopyMappedRowsOnCpu(from, rows.second, into, rows, rows.secondStart, rows.secondEnd);
+      SurfaceUnlock(first);
+    }
+    SurfaceUnlock(second);
+    if (locked) return RESULT_OK;
+  }
+  SecondImageCopy copy{};
+  const bool written = PrepareSecondImageCopy(device, firstDesc, second, secondDesc, rows, &copy) &&
+                       WriteSecondImageCopy(device, first, rows, copy);
+  ReleaseSecondImageCopy(&copy);
+  return written ? RESULT_OK : RESULT_BAD_CALL;
+}
+
+// Writes every image row of the frame. Where the runtime takes copies within
+// one surface, the frame is composed in place with them, one row a call;
+// otherwise by what the surfaces allow.
 int32_t ComposeImageRows(PlatformDevice* device, PlatformSurface* first,
                          const SurfaceDesc& firstDesc, PlatformSurface* second,
-                         const FrameRows& rows) {
-  // A frame without columns has nothing to copy.
-  if (rows.frame.right == rows.frame.left) return RESULT_OK;
+                         const SurfaceDesc& secondDesc, const FrameRows& rows) {
+  // A frame without columns or image rows has nothing to copy.
+  const bool noFirstImage = rows.firstEnd == rows.firstStart;
+  if (rows.frame.right == rows.frame.left || (noFirstImage && rows.secondEnd == rows.secondStart)) {
+    return RESULT_OK;
+  }
   // Both eyes in overlapping rectangles of one surface: the second image
-  // must be read as it was before the first one moved.
-  if (second == first && Overlap(rows.frame, rows.second)) {
-    return CopyRowsThroughTemporary(device, first, firstDesc, second, rows);
+  // must be read as it was before the first one moved. And without a copy
+  // within the surface first, nothing shows that the runtime is one that
+  // takes the in-place calls and does them right.
+  if ((second == first && Overlap(rows.frame, rows.second)) || (noFirstImage && second != first)) {
+    return ComposeBySurfaceKind(device, first, firstDesc, second, secondDesc, rows);
   }
   switch (CopyRowsInPlace(device, first, second, rows)) {
     case IN_PLACE_DONE:
       return RESULT_OK;
     case IN_PLACE_REFUSED_LATER:
       return RESULT_BAD_CALL;
+    case IN_PLACE_SECOND_REFUSED:
+      return RewriteSecondImage(device, first, firstDesc, second, secondDesc, rows);
     case IN_PLACE_REFUSED_FIRST:
       break;
   }
-  const uint32_t bytesPerPixel = BytesPerPixel(firstDesc.format);
-  if (bytesPerPixel != 0 && MoveRowsUnderLock(first, second, rows, bytesPerPixel)) {
-    if (second != first) CopySecondImageRows(device, first, second, rows);
-    return RESULT_OK;
-  }
-  return ComposeThroughTemporary(device, first, firstDesc, second, rows);
+  return ComposeBySurfaceKind(device, first, firstDesc, second, secondDesc, rows);
 }
 
 }  // namespace
@@ -111,8 +162,9 @@ int32_t ComposeOverUnder(PlatformDevice* device, PlatformSurface* first, const R
                          uint32_t topBlackLines, uint32_t midBlackLines,
                          uint32_t bottomBlackLines) {
   SurfaceDesc firstDesc{};
+  SurfaceDesc secondDesc{};
   if (!AcceptInputs(device, first, firstRect, second, secondRect, topBlackLines, midBlackLines,
-                    bottomBlackLines, &firstDesc)) {
+                    bottomBlackLines, &firstDesc, &secondDesc)) {
     return RESULT_REJECTED;
   }
   const Rect& frame = *firstRect;
@@ -130,7 +182,8 @@ int32_t ComposeOverUnder(PlatformDevice* device, PlatformSurface* first, const R
   const FrameRows rows =
       PlanFrameRows(map, frame, *secondRect, layout, height, leftOnTop, topBlackLines);
 
-  const int32_t copied = ComposeImageRows(device, first, firstDesc, second, rows);
+  const int32_t copied = ComposeImageRows(device, first, firstDesc, second, secondDesc, rows);
   if (copied != RESULT_OK) return copied;
-  return PaintBlackBands(first, frame, layout, topBlackLines, midBlackLines, bottomBlackLines);
+  return PaintBlackBands(device, first, frame, layout, topBlackLines, midBlackLines,
+                         bottomBlackLines);
 }

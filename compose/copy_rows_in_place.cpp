@@ -25,7 +25,10 @@ InPlaceCopyResult CopyRowsInPlace(PlatformDevice* device, PlatformSurface* first
   for (uint32_t r = rows.secondStart; r < rows.secondEnd; ++r) {
     const int32_t status =
         CopyImageRow(device, second, rows.second, rows.map[r], first, rows.frame, r);
-    if (second != first) continue;
+    if (second != first) {
+      if (status != PLATFORM_D3D_OK) return IN_PLACE_SECOND_REFUSED;
+      continue;
+    }
     const InPlaceCopyResult result = settle(status);
     if (result != IN_PLACE_DONE) return result;
   }

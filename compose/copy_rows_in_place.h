@@ -12,12 +12,13 @@ enum InPlaceCopyResult : int32_t {
   IN_PLACE_DONE = 0,           // every row copied
   IN_PLACE_REFUSED_FIRST = 1,  // the first copy within one surface was refused; nothing written
   IN_PLACE_REFUSED_LATER = 2,  // a later copy within one surface was refused; the frame is broken
+  IN_PLACE_SECOND_REFUSED =
+      3,  // the first image is in place; a copy from the second surface was refused
 };
 
 // Moves the first image's rows downward from the crossover, then upward from
 // it, so that no row is read after it has been rewritten, then copies the
 // second image's rows from `second`, one CopyRects call a row. The status of
-// every copy whose source is `first` is examined; the copies from another
-// surface are not.
+// every copy is examined; the copies stop at the first refusal.
 InPlaceCopyResult CopyRowsInPlace(PlatformDevice* device, PlatformSurface* first,
                                   PlatformSurface* second, const FrameRows& rows);

@@ -1,5 +1,9 @@
 #include "compose/frame_rows.h"
 
+uint32_t FrameWidth(const FrameRows& rows) {
+  return static_cast<uint32_t>(rows.frame.right - rows.frame.left);
+}
+
 int32_t CopyImageRow(PlatformDevice* device, PlatformSurface* source, const Rect& sourceRect,
                      uint32_t sourceRow, PlatformSurface* destination, const Rect& frame,
                      uint32_t frameRow) {
@@ -9,9 +13,22 @@ int32_t CopyImageRow(PlatformDevice* device, PlatformSurface* source, const Rect
   return DeviceCopyRect(device, source, &row, destination, &to);
 }
 
-void CopySecondImageRows(PlatformDevice* device, PlatformSurface* first, PlatformSurface* second,
-                         const FrameRows& rows) {
-  for (uint32_t r = rows.secondStart; r < rows.secondEnd; ++r) {
-    CopyImageRow(device, second, rows.second, rows.map[r], first, rows.frame, r);
+bool CopyMappedRows(PlatformDevice* device, PlatformSurface* source, const Rect& sourceRect,
+                    PlatformSurface* first, const FrameRows& rows, uint32_t start, uint32_t end) {
+  for (uint32_t r = start; r < end; ++r) {
+    if (CopyImageRow(device, source, sourceRect, rows.map[r], first, rows.frame, r) !=
+        PLATFORM_D3D_OK) {
+      return false;
+    }
   }
+  return true;
+}
+
+bool CopyGatheredRows(PlatformDevice* device, PlatformSurface* source, uint32_t sourceTop,
+                      PlatformSurface* first, const FrameRows& rows, uint32_t start, uint32_t end) {
+  if (end <= start) return true;
+  const Rect block{0, static_cast<int32_t>(sourceTop), static_cast<int32_t>(FrameWidth(rows)),
+                   static_cast<int32_t>(sourceTop + (end - start))};
+  const Point to{rows.frame.left, rows.frame.top + static_cast<int32_t>(start)};
+  return DeviceCopyRect(device, source, &block, first, &to) == PLATFORM_D3D_OK;
 }

@@ -1,5 +1,5 @@
-// Which rows of the frame each image fills, and the one row copy every way
-// of composing shares.
+// Which rows of the frame each image fills, and the row copies every way of
+// composing shares.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,9 @@ struct FrameRows {
   uint32_t secondEnd;
 };
 
+// Columns of the frame.
+uint32_t FrameWidth(const FrameRows& rows);
+
 // Copies image row `sourceRow` of `sourceRect` in `source` to frame row
 // `frameRow` of `frame` in `destination` with one CopyRects call. Returns the
 // runtime's status.
@@ -28,8 +31,22 @@ int32_t CopyImageRow(PlatformDevice* device, PlatformSurface* source, const Rect
                      uint32_t sourceRow, PlatformSurface* destination, const Rect& frame,
                      uint32_t frameRow);
 
-// Copies the second image's rows from `second` into the frame of `first`,
-// one CopyRects call a row, for surfaces that are not the same. Their status
-// is not examined: a copy between two surfaces is one every runtime takes.
-void CopySecondImageRows(PlatformDevice* device, PlatformSurface* first, PlatformSurface* second,
-                         const FrameRows& rows);
+// Writes frame rows `start` .. `end` - 1 of `first`, each from its mapped
+// row of `sourceRect` in `source`, one CopyRects call a row. True when the
+// runtime took every call; it stops at the first refusal.
+bool CopyMappedRows(PlatformDevice* device, PlatformSurface* source, const Rect& sourceRect,
+                    PlatformSurface* first, const FrameRows& rows, uint32_t start, uint32_t end);
+
+// Writes frame rows `start` .. `end` - 1 of `first` from `count` = end -
+// start rows of `source` that hold them in order from row `sourceTop`,
+// column 0, with one CopyRects call. True when the runtime took it, or when
+// there is no row.
+bool CopyGatheredRows(PlatformDevice* device, PlatformSurface* source, uint32_t sourceTop,
+                      PlatformSurface* first, const FrameRows& rows, uint32_t start, uint32_t end);
+
+// What one way of composing came to.
+enum CompositionOutcome : int32_t {
+  COMPOSED = 0,        // every image row written
+  NOT_THIS_WAY = 1,    // the surfaces or the runtime do not allow this way; nothing written
+  COMPOSE_FAILED = 2,  // the rows cannot be written: RESULT_BAD_CALL, nothing else to try
+};

@@ -34,8 +34,8 @@ constexpr uint32_t PLATFORM_REG_SZ = 1;
 constexpr uint32_t PLATFORM_REG_BINARY = 3;
 constexpr uint32_t PLATFORM_REG_DWORD = 4;
 
-// Fills format, width and height. Returns the runtime's status; callers
-// rely only on the description.
+// Fills format, width, height, pool and usage. Returns the runtime's
+// status; callers rely only on the description.
 int32_t SurfaceGetDesc(PlatformSurface* surface, SurfaceDesc* desc);
 
 // Locks the whole surface for writing (no rectangle, flags 0). Status 0 means
@@ -53,16 +53,10 @@ int32_t SurfaceUnlock(PlatformSurface* surface);
 int32_t DeviceCopyRect(PlatformDevice* device, PlatformSurface* source, const Rect* sourceRect,
                        PlatformSurface* destination, const Point* destinationPoint);
 
-// Copies `count` rectangles of `source` to `destination`, rectangle i to
-// `destinationPoints`[i], in one IDirect3DDevice8::CopyRects call. The same
-// rule on one surface as source and destination holds.
-int32_t DeviceCopyRects(PlatformDevice* device, PlatformSurface* source, const Rect* sourceRects,
-                        uint32_t count, PlatformSurface* destination,
-                        const Point* destinationPoints);
-
 // Copies all of `source` to the same place in `destination`, a different
-// surface of the same size and format (CopyRects without rectangles, the
-// usual way to read a surface back into system memory).
+// surface of the same size and format (CopyRects without rectangles: the
+// one way every runtime reads a default-pool surface back into system
+// memory without touching anything else of the destination).
 int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,
                           PlatformSurface* destination);
 
@@ -73,7 +67,16 @@ int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,
 int32_t DeviceCreateTemporarySurface(PlatformDevice* device, uint32_t format, uint32_t width,
                                      uint32_t height, PlatformSurface** surface);
 
-// Releases a surface made by DeviceCreateTemporarySurface.
+// Creates a render target of `width` x `height` in `format` in the device's
+// own memory (IDirect3DDevice8::CreateRenderTarget, no multisampling, not
+// lockable), for use within one call, on the terms of
+// DeviceCreateTemporarySurface. Copies between it and other default-pool
+// surfaces stay on the device.
+int32_t DeviceCreateTemporaryRenderTarget(PlatformDevice* device, uint32_t format, uint32_t width,
+                                          uint32_t height, PlatformSurface** surface);
+
+// Releases a surface made by DeviceCreateTemporarySurface or
+// DeviceCreateTemporaryRenderTarget.
 void TemporarySurfaceRelease(PlatformSurface* surface);
 
 // HKEY_LOCAL_MACHINE.

@@ -19,12 +19,21 @@ struct Point {
   int32_t y;
 };
 
-// The three members of a surface description the plug-in reads.
+// The members of a surface description the plug-in reads.
 struct SurfaceDesc {
   uint32_t format;  // a Direct3D 8 format code
   uint32_t width;   // pixels
   uint32_t height;  // pixels
+  uint32_t pool;    // where the runtime keeps it: PLATFORM_POOL_*
+  uint32_t usage;   // PLATFORM_USAGE_* bits
 };
+
+// Direct3D 8 memory pools (D3DPOOL) and the usage bit (D3DUSAGE) the plug-in
+// tells surfaces apart by.
+constexpr uint32_t PLATFORM_POOL_DEFAULT = 0;    // the device's own memory
+constexpr uint32_t PLATFORM_POOL_MANAGED = 1;    // a system copy the runtime uploads
+constexpr uint32_t PLATFORM_POOL_SYSTEMMEM = 2;  // system memory: image surfaces
+constexpr uint32_t PLATFORM_USAGE_RENDERTARGET = 1;
 
 // What a successful whole-surface lock gives: bytes from one row to the next,
 // and the address of the first pixel of row 0.

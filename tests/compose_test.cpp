@@ -11,6 +11,7 @@
 #include "hooks/hooks.h"
 #include "platform/software/software_host.h"
 #include "settings/slot_settings.h"
+#include "tests/support/emulated_runtimes.h"
 #include "tests/support/reference_frame.h"
 #include "tests/support/test_surfaces.h"
 
@@ -46,63 +47,42 @@ int32_t Compose(SurfacePair& pair, const Rect& a, const Rect& b, const FrameSett
                           s.middle, s.bottom);
 }
 
-// How the device and the first surface behave: the first runtime lets a copy
-// within one surface through; the others keep the reference's rule and
-// refuse it, over a first surface that locks or one that does not.
-// The last one also takes only one rectangle per CopyRects call, so the
-// first image cannot be gathered into a surface of its own rows.
-enum class Runtime {
-  kAccepting,
-  kRefusingLockable,
-  kRefusingUnlockable,
-  kRefusingUnlockableOneRect
+// The runtime, and the kind of both surfaces.
+struct Host {
+  EmulatedRuntime runtime;
+  SoftSurfaceKind kind;
 };
-const Runtime kRuntimes[] = {Runtime::kAccepting, Runtime::kRefusingLockable,
-                             Runtime::kRefusingUnlockable, Runtime::kRefusingUnlockableOneRect};
 
-bool Unlockable(Runtime runtime) {
-  return runtime == Runtime::kRefusingUnlockable || runtime == Runtime::kRefusingUnlockableOneRect;
+std::string HostName(const Host& host) {
+  return EmulatedRuntimeName(host.runtime) + ", " + SoftSurfaceKindName(host.kind) + "s";
 }
 
-std::string RuntimeName(Runtime runtime) {
-  switch (runtime) {
-    case Runtime::kAccepting:
-      return "accepting device";
-    case Runtime::kRefusingLockable:
-      return "refusing device, lockable surface";
-    case Runtime::kRefusingUnlockable:
-      return "refusing device, surface that does not lock";
-    case Runtime::kRefusingUnlockableOneRect:
-      return "refusing device taking one rectangle a call, surface that does not lock";
+// Every runtime with every kind of surface.
+std::vector<Host> AllHosts() {
+  std::vector<Host> hosts;
+  for (EmulatedRuntime runtime : kEmulatedRuntimes) {
+    for (SoftSurfaceKind kind : kSoftSurfaceKinds) hosts.push_back({runtime, kind});
   }
-  return "?";
+  return hosts;
 }
 
-PlatformDevice DeviceFor(Runtime runtime, PlatformSurface* first) {
-  PlatformDevice device{};
-  device.refuseSameSurfaceCopies = runtime != Runtime::kAccepting;
-  device.maxRectsPerCopy = runtime == Runtime::kRefusingUnlockableOneRect ? 1 : 0;
-  first->lockRefusal = Unlockable(runtime) ? PLATFORM_D3DERR_INVALIDCALL : 0;
-  return device;
+void Prepare(const Host& host, SurfacePair& pair) {
+  pair.device = EmulatedDevice(host.runtime);
+  SetSurfaceKind(pair.first, host.kind);
+  SetSurfaceKind(pair.second, host.kind);
 }
 
-// Bands are painted through a lock: where the first surface does not lock
-// they keep their rows, and a bottom band makes the result a lock failure.
-int32_t ExpectedResult(Runtime runtime, const FrameSettings& s) {
-  return Unlockable(runtime) && s.bottom != 0 ? RESULT_LOCK_FAILED : RESULT_OK;
-}
-
-// Composes in place and checks the first surface against the out-of-place
-// model built from copies of both surfaces; the second must stay unchanged
-// and no temporary surface may outlive the call.
+// Composes and checks the first surface against the out-of-place model
+// built from copies of both surfaces, bands painted on every kind; the
+// second must stay unchanged and no temporary surface may outlive the call.
 void ExpectMatchesReference(SurfacePair& pair, const Rect& a, const Rect& b, const FrameSettings& s,
-                            const std::string& label, Runtime runtime = Runtime::kAccepting) {
-  pair.device = DeviceFor(runtime, pair.first);
-  const std::string where = label + ", " + RuntimeName(runtime);
+                            const std::string& label, const Host& host) {
+  Prepare(host, pair);
+  const std::string where = label + ", " + HostName(host);
   const SurfaceImage first = Snapshot(pair.first);
   const SurfaceImage second = Snapshot(pair.second);
-  ASSERT_EQ(Compose(pair, a, b, s), ExpectedResult(runtime, s)) << where;
-  const SurfaceImage expected = ReferenceOverUnder(first, a, second, b, s, !Unlockable(runtime));
+  ASSERT_EQ(Compose(pair, a, b, s), RESULT_OK) << where;
+  const SurfaceImage expected = ReferenceOverUnder(first, a, second, b, s, true);
   EXPECT_EQ(FirstDifferentRow(pair.first, expected), -1) << where;
   EXPECT_TRUE(SameBytes(pair.second, second)) << where;
   EXPECT_EQ(pair.device.temporarySurfacesAlive, 0u) << where;
@@ -131,7 +111,7 @@ TEST(ComposeOverUnder, InPlaceResultEqualsOutOfPlaceReferenceForManyGeometries) 
     for (FrameSettings s : bands) {
       if (uint64_t{s.top} + s.middle + s.bottom > height) continue;
       for (uint32_t leftOnTop : {0u, 1u}) {
-        for (Runtime runtime : kRuntimes) {
+        for (const Host& host : AllHosts()) {
           s.leftOnTop = leftOnTop;
           FillPattern(pair.first, height * 7 + s.top);
           FillPattern(pair.second, height * 11 + s.bottom);
@@ -139,7 +119,7 @@ TEST(ComposeOverUnder, InPlaceResultEqualsOutOfPlaceReferenceForManyGeometries) 
               "H=" + std::to_string(height) + " F=" + std::to_string(leftOnTop) +
               " T=" + std::to_string(s.top) + " M=" + std::to_string(s.middle) +
               " B=" + std::to_string(s.bottom);
-          ExpectMatchesReference(pair, Whole(pair.first), Whole(pair.second), s, label, runtime);
+          ExpectMatchesReference(pair, Whole(pair.first), Whole(pair.second), s, label, host);
         }
       }
     }
@@ -314,12 +294,11 @@ TEST(ComposeOverUnder, ComposesInsideRectanglesAwayFromTheOrigin) {
   for (FrameSettings s :
        {FrameSettings{0, 0, 0, 0}, FrameSettings{1, 0, 0, 0}, FrameSettings{1, 3, 4, 2},
         FrameSettings{0, 3, 4, 2}, FrameSettings{0, 0, 0, 40}}) {
-    for (Runtime runtime : kRuntimes) {
+    for (const Host& host : AllHosts()) {
       FillPattern(first, s.top + 1);
       FillPattern(second, s.bottom + 2);
-      ExpectMatchesReference(pair, a, b, s,
-                             "F=" + std::to_string(s.leftOnTop) + " T=" + std::to_string(s.top),
-                             runtime);
+      ExpectMatchesReference(
+          pair, a, b, s, "F=" + std::to_string(s.leftOnTop) + " T=" + std::to_string(s.top), host);
     }
   }
   Destroy(pair);
@@ -328,14 +307,14 @@ TEST(ComposeOverUnder, ComposesInsideRectanglesAwayFromTheOrigin) {
 TEST(ComposeOverUnder, EveryFormatMovesWholePixelsAndPaintsWhatTheFillCan) {
   const uint32_t formats[] = {20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 40, 41};
   for (uint32_t format : formats) {
-    for (Runtime runtime : kRuntimes) {
+    for (const Host& host : AllHosts()) {
       SurfacePair pair = MakePair(format, 5, 24, 0, format);
-      pair.device = DeviceFor(runtime, pair.first);
-      const bool painted = format != 28 && format != 40 && format != 41 && !Unlockable(runtime);
+      Prepare(host, pair);
+      const bool painted = format != 28 && format != 40 && format != 41;
       const SurfaceImage first = Snapshot(pair.first);
       const SurfaceImage second = Snapshot(pair.second);
       const FrameSettings s{1, 2, 3, 0};
-      const std::string where = std::to_string(format) + ", " + RuntimeName(runtime);
+      const std::string where = std::to_string(format) + ", " + HostName(host);
       ASSERT_EQ(Compose(pair, Whole(pair.first), Whole(pair.second), s), RESULT_OK) << where;
       const SurfaceImage expected =
           ReferenceOverUnder(first, Whole(pair.first), second, Whole(pair.second), s, painted);
@@ -349,34 +328,52 @@ TEST(ComposeOverUnder, TheBottomBandDecidesTheResult) {
   struct Case {
     const char* what;
     uint32_t format;
-    int32_t lockRefusal;
+    bool firstLocks;
+    bool blackSurface;  // the device makes the black surface bands are copied from
     FrameSettings s;
     int32_t result;
+    bool painted;
   };
   const Case cases[] = {
-      {"A8 top band is skipped", 28, 0, {0, 5, 0, 0}, RESULT_OK},
-      {"A8 bottom band fails", 28, 0, {0, 0, 0, 3}, RESULT_BAD_CALL},
-      {"P8 bands are not painted", 41, 0, {0, 2, 2, 2}, RESULT_OK},
-      {"lock refused for the middle band",
+      {"A8 top band is skipped", 28, true, true, {0, 5, 0, 0}, RESULT_OK, false},
+      {"A8 bottom band fails", 28, true, true, {0, 0, 0, 3}, RESULT_BAD_CALL, false},
+      {"P8 bands are not painted", 41, true, true, {0, 2, 2, 2}, RESULT_OK, false},
+      {"P8 without a lock cannot be painted",
+       41,
+       false,
+       true,
+       {0, 0, 0, 2},
+       RESULT_LOCK_FAILED,
+       false},
+      {"no lock: bands copied from black", 22, false, true, {1, 2, 4, 1}, RESULT_OK, true},
+      {"no lock and no black surface, middle band",
        22,
-       PLATFORM_D3DERR_INVALIDCALL,
+       false,
+       false,
        {1, 0, 4, 0},
-       RESULT_OK},
-      {"lock refused for the bottom band",
+       RESULT_OK,
+       false},
+      {"no lock and no black surface, bottom band",
        22,
-       PLATFORM_D3DERR_INVALIDCALL,
+       false,
+       false,
        {1, 2, 0, 1},
-       RESULT_LOCK_FAILED},
-      {"bottom band is the whole frame", 22, 0, {0, 0, 0, 16}, RESULT_OK},
+       RESULT_LOCK_FAILED,
+       false},
+      {"bottom band is the whole frame", 22, true, true, {0, 0, 0, 16}, RESULT_OK, true},
+      {"bottom band is the whole frame, no lock", 22, false, true, {0, 0, 0, 16}, RESULT_OK, true},
   };
   for (const Case& c : cases) {
     SurfacePair pair = MakePair(c.format, 4, 16);
-    pair.first->lockRefusal = c.lockRefusal;
+    SetSurfaceKind(pair.first, c.firstLocks ? SoftSurfaceKind::kLockableRenderTarget
+                                            : SoftSurfaceKind::kRenderTarget);
+    pair.device.refuseTemporarySurfaces = !c.blackSurface;
     const SurfaceImage first = Snapshot(pair.first);
     const SurfaceImage second = Snapshot(pair.second);
     EXPECT_EQ(Compose(pair, Whole(pair.first), Whole(pair.second), c.s), c.result) << c.what;
+    EXPECT_EQ(pair.device.temporarySurfacesAlive, 0u) << c.what;
     // Copies are done whatever the bands give.
-    const bool painted = c.format == 22 && c.lockRefusal == 0;
+    const bool painted = c.painted;
     const SurfaceImage expected =
         ReferenceOverUnder(first, Whole(pair.first), second, Whole(pair.second), c.s, painted);
     EXPECT_EQ(FirstDifferentRow(pair.first, expected), -1) << c.what;
@@ -421,23 +418,24 @@ TEST(ComposeOverUnder, OneSurfaceAsBothEyesReadsTheSecondImageAsItWas) {
   PlatformSurface* surface = SoftSurfaceCreate(kX8R8G8B8, 40, 30, 40 * 4 + 8);
   for (const Case& c : cases) {
     for (uint32_t leftOnTop : {0u, 1u}) {
-      for (Runtime runtime : kRuntimes) {
+      for (const Host& host : AllHosts()) {
         const FrameSettings s{leftOnTop, 2, 3, 1};
         const std::string where =
-            std::string(c.what) + " F=" + std::to_string(leftOnTop) + ", " + RuntimeName(runtime);
+            std::string(c.what) + " F=" + std::to_string(leftOnTop) + ", " + HostName(host);
         FillPattern(surface, leftOnTop + 3);
-        PlatformDevice device = DeviceFor(runtime, surface);
+        PlatformDevice device = EmulatedDevice(host.runtime);
+        SetSurfaceKind(surface, host.kind);
         const SurfaceImage before = Snapshot(surface);
         EXPECT_EQ(ComposeOverUnder(&device, surface, &c.a, surface, &c.b, s.leftOnTop, s.top,
                                    s.middle, s.bottom),
-                  ExpectedResult(runtime, s))
+                  RESULT_OK)
             << where;
-        const SurfaceImage expected =
-            ReferenceOverUnder(before, c.a, before, c.b, s, !Unlockable(runtime));
+        const SurfaceImage expected = ReferenceOverUnder(before, c.a, before, c.b, s, true);
         EXPECT_EQ(FirstDifferentRow(surface, expected), -1) << where;
         EXPECT_EQ(device.temporarySurfacesAlive, 0u) << where;
+        // Overlapping eyes are never copied within the surface.
         if (c.overlapping) {
-          EXPECT_EQ(device.temporarySurfacesCreated, 1u) << where;
+          EXPECT_EQ(device.sameSurfaceCopies, 0u) << where;
         }
       }
     }
@@ -455,8 +453,8 @@ TEST(ComposeOverUnder, WithNoWayLeftTheFirstSurfaceStaysAsItWasAndTheCallFails) 
   };
   const Case cases[] = {
       {"both eyes in one surface, no temporary surface", true, false, true, false},
-      {"refusing device, surface that does not lock, no temporary surface", false, true, false,
-       false},
+      {"refusing device, surface that does not lock, no temporary surface or render target", false,
+       true, false, false},
       {"surface held locked, so it cannot be read back", false, false, true, true},
   };
   for (const Case& c : cases) {
@@ -464,6 +462,7 @@ TEST(ComposeOverUnder, WithNoWayLeftTheFirstSurfaceStaysAsItWasAndTheCallFails) 
     PlatformSurface* second = c.oneSurface ? pair.first : pair.second;
     pair.device.refuseSameSurfaceCopies = c.refuseSameSurfaceCopies;
     pair.device.refuseTemporarySurfaces = !c.heldLocked;
+    pair.device.refuseTemporaryRenderTargets = !c.heldLocked;
     pair.first->lockRefusal = c.firstLocks ? 0 : PLATFORM_D3DERR_INVALIDCALL;
     pair.first->locked = c.heldLocked;
     const SurfaceImage first = Snapshot(pair.first);

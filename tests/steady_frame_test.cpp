@@ -76,7 +76,8 @@ TEST(SteadyFrame, ComposedFrameAllocatesNothingOnceTheMapIsBuilt) {
   Frame frame = CreateFrame(1920, 1080);
   // Also on a device that refuses copies within one surface: the rows then
   // move under a lock, or, where the surface does not lock, through a
-  // temporary surface that is the runtime's to allocate.
+  // temporary render target, and the bands come from a black temporary
+  // surface; temporaries are the runtime's to allocate.
   struct Runtime {
     bool refuseSameSurfaceCopies;
     int32_t lockRefusal;
@@ -87,9 +88,7 @@ TEST(SteadyFrame, ComposedFrameAllocatesNothingOnceTheMapIsBuilt) {
     frame.left->lockRefusal = runtime.lockRefusal;
     for (const Layout& layout : layouts) {
       LoadSlot(0, layout);
-      // Without a lock the bottom band cannot be painted, whatever the frame.
-      const int32_t result =
-          runtime.lockRefusal != 0 && layout.bottom != 0 ? RESULT_LOCK_FAILED : RESULT_OK;
+      const int32_t result = RESULT_OK;
       ASSERT_EQ(Display(frame, 0), result);
       const uint64_t allocations = HeapAllocationCount();
       const uint32_t builds = RowMapBuildCount();

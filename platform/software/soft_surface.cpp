@@ -89,6 +89,12 @@ PlatformSurface* SoftSurfaceCreate(uint32_t format, uint32_t width, uint32_t hei
   return surface;
 }
 
+void SoftSurfaceSetKind(PlatformSurface* surface, uint32_t pool, uint32_t usage, bool locks) {
+  surface->pool = pool;
+  surface->usage = usage;
+  surface->lockRefusal = locks ? 0 : PLATFORM_D3DERR_INVALIDCALL;
+}
+
 void SoftSurfaceDestroy(PlatformSurface* surface) {
   if (surface == nullptr || surface->mapping == nullptr) return;
   munmap(surface->mapping, surface->mappingSize);
@@ -109,6 +115,8 @@ int32_t SurfaceGetDesc(PlatformSurface* surface, SurfaceDesc* desc) {
   desc->format = surface->format;
   desc->width = surface->width;
   desc->height = surface->height;
+  desc->pool = surface->pool;
+  desc->usage = surface->usage;
   return PLATFORM_D3D_OK;
 }
 
@@ -242,48 +250,66 @@ static void CopyOneRect(PlatformDevice* device, PlatformSurface* source, const R
   }
 }
 
-int32_t DeviceCopyRects(PlatformDevice* device, PlatformSurface* source, const Rect* sourceRects,
-                        uint32_t count, PlatformSurface* destination,
-                        const Point* destinationPoints) {
-  if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
-  ++device->copyCalls;
-  bool usable = source != nullptr && destination != nullptr && sourceRects != nullptr &&
-                destinationPoints != nullptr && count != 0 &&
-                (device->maxRectsPerCopy == 0 || count <= device->maxRectsPerCopy) &&
-                source->format == destination->format && !source->locked && !destination->locked &&
-                !RefusesSameSurfaceCopy(device, source, destination);
-  // Every rectangle is checked before any is copied: a refused call copies
-  // nothing.
-  for (uint32_t i = 0; usable && i < count; ++i) {
-    usable = RectCopyFits(source, sourceRects[i], destination, destinationPoints[i]);
+// True for a copy out of the device's memory into system memory.
+static bool IsReadback(const PlatformSurface* source, const PlatformSurface* destination) {
+  return source->pool == PLATFORM_POOL_DEFAULT && destination->pool != PLATFORM_POOL_DEFAULT;
+}
+
+// Whether the device's switches refuse a copy between these two surfaces.
+static bool RefusesPools(const PlatformDevice* device, const PlatformSurface* source,
+                         const PlatformSurface* destination) {
+  if (device->refuseManagedToDefaultCopies && source->pool == PLATFORM_POOL_MANAGED &&
+      destination->pool == PLATFORM_POOL_DEFAULT) {
+    return true;
   }
-  if (!usable) {
-    ++device->refusedCopies;
-    return PLATFORM_D3DERR_INVALIDCALL;
-  }
-  for (uint32_t i = 0; i < count; ++i) {
-    CopyOneRect(device, source, sourceRects[i], destination, destinationPoints[i]);
-  }
-  return PLATFORM_D3D_OK;
+  return device->refuseSystemMemoryCopiesOfFormat != 0 &&
+         source->format == device->refuseSystemMemoryCopiesOfFormat &&
+         source->pool == PLATFORM_POOL_SYSTEMMEM && destination->pool == PLATFORM_POOL_SYSTEMMEM;
+}
+
+// Black pixels in every row of the surface; row padding is left alone.
+static void ClearPixels(PlatformSurface* surface) {
+  const size_t rowBytes = size_t{surface->width} * SoftBytesPerPixel(surface->format);
+  for (uint32_t y = 0; y < surface->height; ++y)
+    std::memset(SoftSurfaceRow(surface, y), 0, rowBytes);
 }
 
 int32_t DeviceCopyRect(PlatformDevice* device, PlatformSurface* source, const Rect* sourceRect,
                        PlatformSurface* destination, const Point* destinationPoint) {
-  return DeviceCopyRects(device, source, sourceRect, 1, destination, destinationPoint);
+  if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  ++device->copyCalls;
+  const bool usable = source != nullptr && destination != nullptr && sourceRect != nullptr &&
+                      destinationPoint != nullptr && source->format == destination->format &&
+                      !source->locked && !destination->locked &&
+                      !RefusesSameSurfaceCopy(device, source, destination) &&
+                      !RefusesPools(device, source, destination) &&
+                      RectCopyFits(source, *sourceRect, destination, *destinationPoint);
+  if (!usable) {
+    ++device->refusedCopies;
+    return PLATFORM_D3DERR_INVALIDCALL;
+  }
+  if (IsReadback(source, destination)) {
+    ++device->defaultPoolReadbacks;
+    if (device->readbackOverwritesDestination) ClearPixels(destination);
+  }
+  CopyOneRect(device, source, *sourceRect, destination, *destinationPoint);
+  return PLATFORM_D3D_OK;
 }
 
 int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,
                           PlatformSurface* destination) {
   if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
   ++device->copyCalls;
-  const bool usable =
-      source != nullptr && destination != nullptr && source != destination &&
-      source->format == destination->format && source->width == destination->width &&
-      source->height == destination->height && !source->locked && !destination->locked;
+  const bool usable = source != nullptr && destination != nullptr && source != destination &&
+                      source->format == destination->format &&
+                      source->width == destination->width &&
+                      source->height == destination->height && !source->locked &&
+                      !destination->locked && !RefusesPools(device, source, destination);
   if (!usable) {
     ++device->refusedCopies;
     return PLATFORM_D3DERR_INVALIDCALL;
   }
+  if (IsReadback(source, destination)) ++device->defaultPoolReadbacks;
   const Rect whole{0, 0, static_cast<int32_t>(source->width), static_cast<int32_t>(source->height)};
   CopyOneRect(device, source, whole, destination, Point{0, 0});
   return PLATFORM_D3D_OK;
@@ -296,8 +322,27 @@ int32_t DeviceCreateTemporarySurface(PlatformDevice* device, uint32_t format, ui
   if (device == nullptr || device->refuseTemporarySurfaces) return PLATFORM_D3DERR_INVALIDCALL;
   PlatformSurface* created = SoftSurfaceCreate(format, width, height);
   if (created == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  SoftSurfaceSetKind(created, PLATFORM_POOL_SYSTEMMEM, 0, true);
   created->temporaryOf = device;
   ++device->temporarySurfacesCreated;
+  ++device->temporarySurfacesAlive;
+  *surface = created;
+  return PLATFORM_D3D_OK;
+}
+
+int32_t DeviceCreateTemporaryRenderTarget(PlatformDevice* device, uint32_t format, uint32_t width,
+                                          uint32_t height, PlatformSurface** surface) {
+  if (surface == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  *surface = nullptr;
+  if (device == nullptr || device->refuseTemporaryRenderTargets) {
+    return PLATFORM_D3DERR_INVALIDCALL;
+  }
+  PlatformSurface* created = SoftSurfaceCreate(format, width, height);
+  if (created == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  // Not lockable, as the plug-in asks.
+  SoftSurfaceSetKind(created, PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, false);
+  created->temporaryOf = device;
+  ++device->temporaryRenderTargetsCreated;
   ++device->temporarySurfacesAlive;
   *surface = created;
   return PLATFORM_D3D_OK;

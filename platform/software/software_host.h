@@ -17,6 +17,8 @@ struct PlatformSurface {
   uint32_t height;
   int32_t pitch;        // bytes from one row to the next, at least width x bytes per pixel
   uint8_t* bits;        // first pixel of row 0
+  uint32_t pool;        // PLATFORM_POOL_*: 0, the default pool, unless set
+  uint32_t usage;       // PLATFORM_USAGE_* bits
   int32_t lockRefusal;  // status SurfaceLock answers with; 0 lets locks through
   bool locked;
   uint32_t lockCalls;    // every SurfaceLock call, refused or not
@@ -27,24 +29,40 @@ struct PlatformSurface {
 };
 
 // A software device: it copies rectangles between software surfaces and
-// makes temporary image surfaces. By default it lets a copy within one
-// surface through, as some runtimes do; the switches below make it keep the
-// reference's rules instead, or fail in the ways a real device can.
+// makes temporary image surfaces and render targets. By default it lets a
+// copy within one surface through, as some runtimes do; the switches below
+// make it keep the reference's rules instead, or behave as the runtimes
+// users run do with the calls they get wrong, or fail as a real device can.
 struct PlatformDevice {
-  uint32_t copyCalls;      // every DeviceCopyRect(s) and DeviceCopySurface call
+  uint32_t copyCalls;      // every DeviceCopyRect and DeviceCopySurface call
   uint32_t refusedCopies;  // calls that copied nothing and returned an error
+  // Copies out of a default-pool surface into a system-memory or managed
+  // one, whole-surface copies included: each is a readback from the device.
+  uint32_t defaultPoolReadbacks;
   // Refuse every copy whose source and destination are the same surface.
   bool refuseSameSurfaceCopies;
   // Refuse only the k-th copy within one surface (1 is the first), counted
   // in sameSurfaceCopies; 0 refuses none this way.
   uint32_t refuseSameSurfaceCopyNumber;
   uint32_t sameSurfaceCopies;  // copies within one surface asked for, refused or not
-  // Refuse CopyRects calls of more rectangles than this; 0 takes any number.
-  uint32_t maxRectsPerCopy;
+  // A rectangle copied out of a default-pool surface into a system-memory or
+  // managed one goes through a render target the destination's size, which
+  // then lands whole: every other pixel of the destination turns black.
+  // A whole-surface copy between surfaces of one size is right.
+  bool readbackOverwritesDestination;
+  // Refuse every copy out of a managed surface into the default pool (a
+  // runtime that faults on the second such copy).
+  bool refuseManagedToDefaultCopies;
+  // Refuse copies of this format between two system-memory surfaces (a
+  // runtime that cannot convert it); 0 refuses none.
+  uint32_t refuseSystemMemoryCopiesOfFormat;
   // Fail every DeviceCreateTemporarySurface call.
   bool refuseTemporarySurfaces;
-  uint32_t temporarySurfacesCreated;  // every temporary surface handed out
-  uint32_t temporarySurfacesAlive;    // handed out and not yet released
+  // Fail every DeviceCreateTemporaryRenderTarget call.
+  bool refuseTemporaryRenderTargets;
+  uint32_t temporarySurfacesCreated;       // every temporary image surface handed out
+  uint32_t temporaryRenderTargetsCreated;  // every temporary render target handed out
+  uint32_t temporarySurfacesAlive;         // either kind, handed out and not yet released
   // Long rows copied into a destination surface of more than this many bytes
   // bypass the cache (streaming stores); 0 takes half the last-level cache,
   // since a frame's working set is both of its surfaces.
@@ -66,6 +84,10 @@ uint32_t SoftBytesPerPixel(uint32_t format);
 PlatformSurface* SoftSurfaceCreate(uint32_t format, uint32_t width, uint32_t height,
                                    int32_t pitch = 0);
 void SoftSurfaceDestroy(PlatformSurface* surface);
+
+// Makes `surface` one of the kinds a host hands over: its pool, its usage
+// and whether it locks (a refused lock answers D3DERR_INVALIDCALL).
+void SoftSurfaceSetKind(PlatformSurface* surface, uint32_t pool, uint32_t usage, bool locks);
 
 // Address of the first byte of row `y`.
 uint8_t* SoftSurfaceRow(PlatformSurface* surface, uint32_t y);

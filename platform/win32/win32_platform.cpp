@@ -11,6 +11,10 @@ static_assert(sizeof(Point) == sizeof(POINT), "Point is laid out as POINT");
 static_assert(PLATFORM_D3DERR_INVALIDCALL == static_cast<int32_t>(D3DERR_INVALIDCALL));
 static_assert(PLATFORM_ERROR_MORE_DATA == ERROR_MORE_DATA);
 static_assert(PLATFORM_ERROR_NO_MORE_ITEMS == ERROR_NO_MORE_ITEMS);
+static_assert(PLATFORM_POOL_DEFAULT == D3DPOOL_DEFAULT &&
+              PLATFORM_POOL_MANAGED == D3DPOOL_MANAGED &&
+              PLATFORM_POOL_SYSTEMMEM == D3DPOOL_SYSTEMMEM);
+static_assert(PLATFORM_USAGE_RENDERTARGET == D3DUSAGE_RENDERTARGET);
 static_assert(PLATFORM_REG_DWORD == REG_DWORD && PLATFORM_REG_SZ == REG_SZ);
 
 static IDirect3DSurface8* AsSurface(PlatformSurface* surface) {
@@ -28,6 +32,8 @@ int32_t SurfaceGetDesc(PlatformSurface* surface, SurfaceDesc* desc) {
   desc->format = static_cast<uint32_t>(full.Format);
   desc->width = full.Width;
   desc->height = full.Height;
+  desc->pool = static_cast<uint32_t>(full.Pool);
+  desc->usage = full.Usage;
   return static_cast<int32_t>(status);
 }
 
@@ -54,22 +60,23 @@ int32_t DeviceCopyRect(PlatformDevice* device, PlatformSurface* source, const Re
       reinterpret_cast<const POINT*>(destinationPoint)));
 }
 
-int32_t DeviceCopyRects(PlatformDevice* device, PlatformSurface* source, const Rect* sourceRects,
-                        uint32_t count, PlatformSurface* destination,
-                        const Point* destinationPoints) {
-  if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
-  IDirect3DDevice8* d3dDevice = reinterpret_cast<IDirect3DDevice8*>(device);
-  return static_cast<int32_t>(d3dDevice->CopyRects(
-      AsSurface(source), reinterpret_cast<const RECT*>(sourceRects), count, AsSurface(destination),
-      reinterpret_cast<const POINT*>(destinationPoints)));
-}
-
 int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,
                           PlatformSurface* destination) {
   if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
   IDirect3DDevice8* d3dDevice = reinterpret_cast<IDirect3DDevice8*>(device);
   return static_cast<int32_t>(
       d3dDevice->CopyRects(AsSurface(source), nullptr, 0, AsSurface(destination), nullptr));
+}
+
+// Hands a surface the runtime made to the caller, or drops it when the
+// runtime's answer is not a plain success with a surface.
+static int32_t Adopt(HRESULT status, IDirect3DSurface8* created, PlatformSurface** surface) {
+  if (FAILED(status) || created == nullptr) {
+    if (created != nullptr) created->Release();
+    return FAILED(status) ? static_cast<int32_t>(status) : PLATFORM_D3DERR_INVALIDCALL;
+  }
+  *surface = reinterpret_cast<PlatformSurface*>(created);
+  return PLATFORM_D3D_OK;
 }
 
 int32_t DeviceCreateTemporarySurface(PlatformDevice* device, uint32_t format, uint32_t width,
@@ -81,12 +88,19 @@ int32_t DeviceCreateTemporarySurface(PlatformDevice* device, uint32_t format, ui
   IDirect3DSurface8* created = nullptr;
   const HRESULT status =
       d3dDevice->CreateImageSurface(width, height, static_cast<D3DFORMAT>(format), &created);
-  if (FAILED(status) || created == nullptr) {
-    if (created != nullptr) created->Release();
-    return FAILED(status) ? static_cast<int32_t>(status) : PLATFORM_D3DERR_INVALIDCALL;
-  }
-  *surface = reinterpret_cast<PlatformSurface*>(created);
-  return PLATFORM_D3D_OK;
+  return Adopt(status, created, surface);
+}
+
+int32_t DeviceCreateTemporaryRenderTarget(PlatformDevice* device, uint32_t format, uint32_t width,
+                                          uint32_t height, PlatformSurface** surface) {
+  if (surface == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  *surface = nullptr;
+  if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  IDirect3DDevice8* d3dDevice = reinterpret_cast<IDirect3DDevice8*>(device);
+  IDirect3DSurface8* created = nullptr;
+  const HRESULT status = d3dDevice->CreateRenderTarget(
+      width, height, static_cast<D3DFORMAT>(format), D3DMULTISAMPLE_NONE, FALSE, &created);
+  return Adopt(status, created, surface);
 }
 
 void TemporarySurfaceRelease(PlatformSurface* surface) {

@@ -57,6 +57,26 @@ bool FillAccepts(uint32_t format) {
   return (format >= 20 && format <= 27) || format == 29 || format == 30 || format == 41;
 }
 
+// The kinds of surface, by the two bits the input gives them.
+enum : uint32_t { kImage = 0, kManaged = 1, kLockableRenderTarget = 2, kRenderTarget = 3 };
+
+void SetKind(PlatformSurface* surface, uint32_t kind) {
+  switch (kind) {
+    case kImage:
+      SoftSurfaceSetKind(surface, PLATFORM_POOL_SYSTEMMEM, 0, true);
+      return;
+    case kManaged:
+      SoftSurfaceSetKind(surface, PLATFORM_POOL_MANAGED, 0, true);
+      return;
+    case kLockableRenderTarget:
+      SoftSurfaceSetKind(surface, PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, true);
+      return;
+    default:
+      SoftSurfaceSetKind(surface, PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, false);
+      return;
+  }
+}
+
 struct SurfaceShape {
   uint32_t format;
   uint32_t width;
@@ -192,6 +212,13 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
   const bool refuseTemporarySurfaces = (refusal & 0x20) != 0;
   const bool oneSurface = (refusal & 0x40) != 0;  // the first surface passed as both eyes
   const uint32_t refusedCopyNumber = (refusal & 0x80) != 0 ? 1 + (refusal & 7) : 0;
+  // The kinds of surface and what the runtime gets wrong.
+  const uint8_t host = input.ConsumeIntegral<uint8_t>();
+  const uint32_t kindA = host & 3;
+  const uint32_t kindB = oneSurface ? kindA : (host >> 2) & 3;
+  const bool vulkanRuntime = (host & 0x10) != 0;
+  const bool noA8P8BetweenImages = (host & 0x20) != 0;
+  const bool refuseTemporaryRenderTargets = (host & 0x40) != 0;
   const SurfaceShape& shapeSecond = oneSurface ? shapeA : shapeB;
 
   // Without rectangles the hook frames each whole surface, a size past
@@ -233,13 +260,21 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
   GuardedSurface b;
   GuardedSurfaceInit(&a, shapeA.format, shapeA.width, shapeA.height, shapeA.pitch, 2 * step + 1);
   GuardedSurfaceInit(&b, shapeB.format, shapeB.width, shapeB.height, shapeB.pitch, 2 * step + 2);
-  a.surface.lockRefusal = lockRefusal;
+  SetKind(&a.surface, kindA);
+  SetKind(&b.surface, kindB);
+  const bool firstLocks = lockRefusal == 0 && kindA != kRenderTarget;
+  if (!firstLocks) a.surface.lockRefusal = PLATFORM_D3DERR_INVALIDCALL;
   const SurfaceImage beforeA = Image(a);
   const SurfaceImage beforeB = Image(b);
   PlatformDevice device{};
-  device.refuseSameSurfaceCopies = refuseSameSurfaceCopies;
+  // That runtime also refuses copies within one surface.
+  device.refuseSameSurfaceCopies = refuseSameSurfaceCopies || vulkanRuntime;
   device.refuseTemporarySurfaces = refuseTemporarySurfaces;
+  device.refuseTemporaryRenderTargets = refuseTemporaryRenderTargets;
   device.refuseSameSurfaceCopyNumber = refusedCopyNumber;
+  device.readbackOverwritesDestination = vulkanRuntime;
+  device.refuseManagedToDefaultCopies = vulkanRuntime;
+  device.refuseSystemMemoryCopiesOfFormat = noA8P8BetweenImages ? 40 : 0;
 
   PlatformDevice* deviceArg = noDevice ? nullptr : &device;
   PlatformSurface* firstArg = noFirst ? nullptr : &a.surface;
@@ -260,8 +295,11 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
   Check(Equal(b, beforeB), "second surface changed");
   Check(device.temporarySurfacesAlive == 0, "a temporary surface outlived the call");
   // Every lock the fill takes is given back; a refused one is not.
-  Check(!a.surface.locked && a.surface.unlockCalls == (lockRefusal != 0 ? 0 : a.surface.lockCalls),
+  Check(!a.surface.locked && a.surface.unlockCalls == (firstLocks ? a.surface.lockCalls : 0),
         "locks and unlocks do not pair up");
+  Check(
+      !b.surface.locked && (kindB == kRenderTarget || b.surface.unlockCalls == b.surface.lockCalls),
+      "locks and unlocks of the second surface do not pair up");
 
   const bool present = !noDevice && !noFirst && !noSecond && !noFirstRect && !noSecondRect;
   const bool composable =
@@ -275,47 +313,52 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
   }
 
   // How the rows can be written. Copies within the surface, where the device
-  // takes them all; else, when the first of them is refused, moves under a
-  // lock or a temporary copy; both eyes in overlapping rectangles of one
-  // surface always take the temporary copy.
+  // takes them all; when the first of them is refused, or both eyes are in
+  // overlapping rectangles of one surface, by what the surfaces allow, which
+  // always succeeds unless the device refuses temporary surfaces or a
+  // format's copies, or the processor cannot move the format's pixels.
   const uint32_t images = frameRows - settings.top - settings.middle - settings.bottom;
   const uint32_t upper = images / 2;
   const uint32_t firstRows = settings.leftOnTop != 0 ? upper : images - upper;
   const uint32_t sameSurfaceCopies = firstRows + (oneSurface ? images - firstRows : 0);
   const bool overlapping = oneSurface && rectA.left < rectB.right && rectB.left < rectA.right &&
                            rectA.top < rectB.bottom && rectB.top < rectA.bottom;
-  const bool temporaryWorks = !refuseTemporarySurfaces && SoftBytesPerPixel(shapeA.format) != 0;
-  enum { kCopied, kUnchanged, kBroken } copies = kCopied;
-  if (rectA.right == rectA.left) {
+  const bool formatRefused = noA8P8BetweenImages && shapeA.format == 40;
+  const bool firstCopyRefused = refuseSameSurfaceCopies || vulkanRuntime ||
+                                refusedCopyNumber == 1 || (formatRefused && kindA == kImage);
+  // Without a copy within the surface before them, the second image's copies
+  // would not show that the runtime is one that takes the in-place calls.
+  const bool byKind = overlapping || (firstRows == 0 && !oneSurface) ||
+                      (sameSurfaceCopies != 0 && firstCopyRefused);
+  const bool alwaysComposes = Movable(shapeA.format) && !refuseTemporarySurfaces &&
+                              !refuseTemporaryRenderTargets && !formatRefused;
+  enum { kCopied, kMayFail, kBroken } copies = kCopied;
+  if (rectA.right == rectA.left || images == 0) {
     copies = kCopied;
-  } else if (overlapping) {
-    copies = temporaryWorks ? kCopied : kUnchanged;
-  } else if (sameSurfaceCopies == 0 ||
-             (!refuseSameSurfaceCopies && refusedCopyNumber > sameSurfaceCopies)) {
-    copies = kCopied;
-  } else if (!refuseSameSurfaceCopies && refusedCopyNumber == 0) {
-    copies = kCopied;
-  } else if (!refuseSameSurfaceCopies && refusedCopyNumber >= 2) {
+  } else if (byKind) {
+    copies = alwaysComposes ? kCopied : kMayFail;
+  } else if (refusedCopyNumber >= 2 && refusedCopyNumber <= sameSurfaceCopies) {
     copies = kBroken;
-  } else {
-    const bool locks = Movable(shapeA.format) && lockRefusal == 0;
-    copies = locks || temporaryWorks ? kCopied : kUnchanged;
   }
-  if (copies != kCopied) {
+  if (copies == kBroken || (copies == kMayFail && result == RESULT_BAD_CALL)) {
     Check(result == RESULT_BAD_CALL, "rows that could not be written did not fail the call");
-    if (copies == kUnchanged)
-      Check(Equal(a, beforeA), "no way to compose, yet the surface changed");
     return;
   }
 
   const bool accepted = FillAccepts(shapeA.format);
+  // Bands are painted through the lock, or copied from a black temporary
+  // surface where the first surface does not lock.
+  const bool bandsCopied =
+      rectA.right == rectA.left || (!refuseTemporarySurfaces && shapeA.format != 41);
   int32_t expected = RESULT_OK;
   if (settings.bottom != 0) {
-    expected = !accepted ? RESULT_BAD_CALL : lockRefusal != 0 ? RESULT_LOCK_FAILED : RESULT_OK;
+    expected = !accepted                   ? RESULT_BAD_CALL
+               : firstLocks || bandsCopied ? RESULT_OK
+                                           : RESULT_LOCK_FAILED;
   }
   Check(result == expected, "composition result differs from the bottom band's fill");
 
-  const bool painted = accepted && shapeA.format != 41 && lockRefusal == 0;
+  const bool painted = accepted && shapeA.format != 41 && (firstLocks || bandsCopied);
   const uint32_t rowBytes = uint32_t(rectA.right - rectA.left) * beforeA.bytesPerPixel;
   if (rowBytes == 0) {
     Check(Equal(a, beforeA), "frame without bytes changed the first surface");

@@ -111,12 +111,16 @@ def raw_rect(data, rect):
 
 def compose_case(a, b, rects=None, settings=(0, 0, 0, 0), slot=0, refuse_lock=False,
                  absent=0, refuse_same=False, refuse_temporary=False, one_surface=False,
-                 refused_copy=0):
+                 refused_copy=0, host=0):
     """a, b: (format, width, height, padding). rects: None for PreDisplay, else
     (first, second), each ("in", rect), ("raw", rect) or, for the second,
     ("at", left, top) to place a rectangle of the first's size. With
     one_surface the first surface is both eyes (b is still encoded, unused).
-    refused_copy: 2 to 8 refuses only that copy within one surface."""
+    refused_copy: 2 to 8 refuses only that copy within one surface. host: the
+    kinds of surface (bits 0-1 first, 2-3 second: image, managed, lockable
+    render target, render target) and the runtime's faults (0x10 a Vulkan
+    runtime's readback and managed copies, 0x20 no A8P8 between image
+    surfaces, 0x40 no temporary render target)."""
     data = Input()
     data.boolean(rects is not None)
     shape(data, *a)
@@ -128,6 +132,7 @@ def compose_case(a, b, rects=None, settings=(0, 0, 0, 0), slot=0, refuse_lock=Fa
         assert 2 <= refused_copy <= 8 and not refuse_lock
         device |= 0x80 | (refused_copy - 1)
     data.u8(device)
+    data.u8(host)
     if one_surface:
         b = a
     frame_rows = a[2]
@@ -217,6 +222,22 @@ COMPOSE_CASES = {
         settings=(0, 1, 0, 1), one_surface=True, refuse_same=True),
     "one_surface_no_temporary": compose_case((21, 8, 10, 0), (21, 8, 10, 0), settings=(1, 0, 2, 0),
                                              one_surface=True, refuse_temporary=True),
+    "render_targets_on_vulkan": compose_case((22, 6, 12, 0), (22, 6, 12, 0), settings=(1, 1, 2, 1),
+                                             refuse_same=True, host=0x10 | 3 | (3 << 2)),
+    "render_target_and_managed_on_vulkan": compose_case(
+        (22, 6, 12, 0), (22, 6, 12, 0), settings=(0, 1, 2, 1), refuse_same=True,
+        host=0x10 | 3 | (1 << 2)),
+    "image_and_render_target_on_vulkan": compose_case(
+        (23, 6, 12, 2), (23, 6, 12, 2), settings=(1, 0, 2, 1), refuse_same=True,
+        host=0x10 | 0 | (3 << 2)),
+    "a8p8_images_over_direct3d9": compose_case((40, 6, 12, 0), (40, 6, 12, 0),
+                                               settings=(1, 1, 0, 0), refuse_same=True, host=0x20),
+    "render_target_without_temporary_render_target": compose_case(
+        (22, 6, 12, 0), (22, 6, 12, 0), settings=(0, 1, 1, 1), refuse_same=True,
+        host=0x40 | 3 | (2 << 2)),
+    "one_render_target_both_eyes": compose_case((22, 8, 10, 0), (22, 8, 10, 0),
+                                                settings=(1, 1, 1, 1), one_surface=True,
+                                                refuse_same=True, host=3),
 }
 
 # --- registry_fuzz ----------------------------------------------------------
