@@ -42,14 +42,13 @@ CompositionOutcome ComposeOnDevice(PlatformDevice* device, PlatformSurface* firs
   CompositionOutcome outcome = NOT_THIS_WAY;
   SecondImageCopy copy{};
   if (allGathered) {
-    if (!oneSurface && !PrepareSecondImageCopy(device, firstDesc, second, secondDesc, rows, &copy)) {
+    if (!oneSurface &&
+        !PrepareSecondImageCopy(device, firstDesc, second, secondDesc, rows, &copy)) {
       outcome = COMPOSE_FAILED;
-    } else if (CopyGatheredRows(device, gathered, 0, first, rows, rows.firstStart,
-                                rows.firstEnd)) {
-      const bool written =
-          oneSurface ? CopyGatheredRows(device, gathered, firstRows, first, rows,
-                                        rows.secondStart, rows.secondEnd)
-                     : WriteSecondImageCopy(device, first, rows, copy);
+    } else if (CopyGatheredRows(device, gathered, 0, first, rows, rows.firstStart, rows.firstEnd)) {
+      const bool written = oneSurface ? CopyGatheredRows(device, gathered, firstRows, first, rows,
+                                                         rows.secondStart, rows.secondEnd)
+                                      : WriteSecondImageCopy(device, first, rows, copy);
       outcome = written ? COMPOSED : COMPOSE_FAILED;
     }
   }

@@ -3,8 +3,7 @@
 #include "compose/second_image_copy.h"
 
 CompositionOutcome ComposeThroughSystemMemory(PlatformDevice* device, PlatformSurface* first,
-                                              const SurfaceDesc& firstDesc,
-                                              PlatformSurface* second,
+                                              const SurfaceDesc& firstDesc, PlatformSurface* second,
                                               const SurfaceDesc& secondDesc,
                                               const FrameRows& rows) {
   PlatformSurface* whole = nullptr;
@@ -14,9 +13,9 @@ CompositionOutcome ComposeThroughSystemMemory(PlatformDevice* device, PlatformSu
   }
   const bool oneSurface = second == first;
   SecondImageCopy copy{};
-  bool done = DeviceCopySurface(device, first, whole) == PLATFORM_D3D_OK &&
-              (oneSurface ||
-               PrepareSecondImageCopy(device, firstDesc, second, secondDesc, rows, &copy));
+  bool done =
+      DeviceCopySurface(device, first, whole) == PLATFORM_D3D_OK &&
+      (oneSurface || PrepareSecondImageCopy(device, firstDesc, second, secondDesc, rows, &copy));
   // Every row now reads from a surface the copies do not write, so the order
   // of the rows no longer matters.
   if (done) {

@@ -17,7 +17,5 @@
 // COMPOSED; or COMPOSE_FAILED, with `first` unchanged when nothing could be
 // read, or with the frame broken when a row copy is refused.
 CompositionOutcome ComposeThroughSystemMemory(PlatformDevice* device, PlatformSurface* first,
-                                              const SurfaceDesc& firstDesc,
-                                              PlatformSurface* second,
-                                              const SurfaceDesc& secondDesc,
-                                              const FrameRows& rows);
+                                              const SurfaceDesc& firstDesc, PlatformSurface* second,
+                                              const SurfaceDesc& secondDesc, const FrameRows& rows);

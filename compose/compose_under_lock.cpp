@@ -41,9 +41,9 @@ bool CreateTemporary(PlatformDevice* device, uint32_t format, uint32_t width, ui
 // Finds where the processor reads the second image, `first` being locked as
 // `firstPixels`. False when it cannot be read, with `source` to release.
 bool FindSecondImage(PlatformDevice* device, const LockedPixels& firstPixels,
-                     PlatformSurface* first, const SurfaceDesc& firstDesc,
-                     PlatformSurface* second, const SurfaceDesc& secondDesc,
-                     const FrameRows& rows, uint32_t bytesPerPixel, SecondImageOnCpu* source) {
+                     PlatformSurface* first, const SurfaceDesc& firstDesc, PlatformSurface* second,
+                     const SurfaceDesc& secondDesc, const FrameRows& rows, uint32_t bytesPerPixel,
+                     SecondImageOnCpu* source) {
   *source = SecondImageOnCpu{firstPixels, rows.second, false, false, nullptr, nullptr};
   if (rows.secondEnd == rows.secondStart) return true;
   if (second == first) {

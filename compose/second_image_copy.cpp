@@ -73,8 +73,7 @@ bool PrepareSecondImageCopy(PlatformDevice* device, const SurfaceDesc& firstDesc
 bool WriteSecondImageCopy(PlatformDevice* device, PlatformSurface* first, const FrameRows& rows,
                           const SecondImageCopy& copy) {
   if (copy.gathered) {
-    return CopyGatheredRows(device, copy.source, 0, first, rows, rows.secondStart,
-                            rows.secondEnd);
+    return CopyGatheredRows(device, copy.source, 0, first, rows, rows.secondStart, rows.secondEnd);
   }
   return CopyMappedRows(device, copy.source, copy.rect, first, rows, rows.secondStart,
                         rows.secondEnd);

@@ -9,11 +9,11 @@
 #include "platform/software/software_host.h"
 
 enum class EmulatedRuntime {
-  kLenient,     // takes a copy within one surface, like Wine's own
-  kStrict,      // keeps the reference's rule, and does everything else right
-  kVulkan,      // refuses copies within one surface; a rectangle read back out of the
-                // default pool blackens the rest of the destination; faults on copies
-                // out of a managed surface into the default pool (refused here)
+  kLenient,        // takes a copy within one surface, like Wine's own
+  kStrict,         // keeps the reference's rule, and does everything else right
+  kVulkan,         // refuses copies within one surface; a rectangle read back out of the
+                   // default pool blackens the rest of the destination; faults on copies
+                   // out of a managed surface into the default pool (refused here)
   kOverDirect3D9,  // refuses copies within one surface; cannot copy A8P8 between two
                    // system-memory surfaces
 };

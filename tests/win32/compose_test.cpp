@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/win32/surface_support.h"
 #include "tests/win32/win32_support.h"
 
 namespace {
@@ -100,7 +101,9 @@ void SetUnusedBytes(IDirect3DSurface8* surface) {
   surface->UnlockRect();
 }
 
-TEST(Compose, BackBufferThatCannotBeLockedGetsItsRowsButFailsTheBottomBand) {
+// Without D3DPRESENTFLAG_LOCKABLE_BACKBUFFER the back buffer does not lock
+// on most runtimes (one locks it anyway): its bands then come from copies.
+TEST(Compose, BackBufferThatCannotBeLockedGetsItsRowsAndItsBands) {
   ASSERT_NE(TestDevice(), nullptr);
   IDirect3DSurface8* backBuffer = nullptr;
   ASSERT_EQ(TestDevice()->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
@@ -108,7 +111,7 @@ TEST(Compose, BackBufferThatCannotBeLockedGetsItsRowsButFailsTheBottomBand) {
   backBuffer->GetDesc(&desc);
   ASSERT_EQ(desc.Format, D3DFMT_X8R8G8B8) << "needs a 24-bit screen";
   D3DLOCKED_RECT locked{};
-  ASSERT_NE(backBuffer->LockRect(&locked, nullptr, 0), D3D_OK);
+  if (backBuffer->LockRect(&locked, nullptr, 0) == D3D_OK) backBuffer->UnlockRect();
 
   IDirect3DSurface8* left = CreateImage(desc.Format, desc.Width, desc.Height);
   IDirect3DSurface8* right = CreateImage(desc.Format, desc.Width, desc.Height);
@@ -124,14 +127,15 @@ TEST(Compose, BackBufferThatCannotBeLockedGetsItsRowsButFailsTheBottomBand) {
   ConfigureSlot(0, settings);
   EXPECT_EQ(LoadPlugin().preDisplay(0, 0, AsDevice(TestDevice()), AsSurface(backBuffer),
                                     AsSurface(right)),
-            RESULT_LOCK_FAILED);
+            RESULT_OK);
 
-  // Every band fill failed to lock, so band rows keep the left image's rows.
   CopyWhole(backBuffer, readBack);
   const Rect frame{0, 0, int32_t(desc.Width), int32_t(desc.Height)};
   const SurfaceImage expected =
-      ReferenceOverUnder(Snapshot(left), frame, Snapshot(right), frame, settings, false);
-  EXPECT_EQ(FirstDifferentRow(Snapshot(readBack), expected, size_t(desc.Width) * 4), -1);
+      ReferenceOverUnder(Snapshot(left), frame, Snapshot(right), frame, settings, true);
+  // A copy into the back buffer need not keep the unused X bits.
+  EXPECT_EQ(FirstDifferentPixelRow(Snapshot(readBack), expected, desc.Width, desc.Height, 0xFFFFFF),
+            -1);
   readBack->Release();
   right->Release();
   left->Release();

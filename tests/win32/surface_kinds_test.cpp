@@ -62,15 +62,13 @@ int32_t Display(const LayoutCase& layout, IDirect3DDevice8* device, IDirect3DSur
 // checks it against the out-of-place model of what both surfaces read back
 // before the call.
 void ComposeAndCheck(IDirect3DDevice8* real, const HostDevice& host, SurfaceKind kind,
-                     D3DFORMAT format, const LayoutCase& layout, const FrameSettings& settings,
-                     const std::string& label) {
+                     SurfaceKind otherKind, D3DFORMAT format, const LayoutCase& layout,
+                     const FrameSettings& settings, const std::string& label) {
   OwnedSurface first;
   OwnedSurface second;
   ASSERT_EQ(CreateSurface(real, kind, format, kFrameWidth, kFrameHeight, &first), D3D_OK) << label;
   const bool oneSurface = layout.layout != Layout::kTwoSurfaces;
   if (!oneSurface) {
-    // There is one back buffer: the other eye then comes from an image surface.
-    const SurfaceKind otherKind = kind == SurfaceKind::kBackBuffer ? SurfaceKind::kImage : kind;
     ASSERT_EQ(CreateSurface(real, otherKind, format, kFrameWidth, kFrameHeight, &second), D3D_OK)
         << label;
   }
@@ -92,12 +90,10 @@ void ComposeAndCheck(IDirect3DDevice8* real, const HostDevice& host, SurfaceKind
   const uint32_t refused =
       host.refusing ? RefusedSameSurfaceCopies(host.device) - refusedBefore : 0;
 
-  // Bands are painted through a lock; where the first surface does not lock
-  // they keep their rows, and a bottom band fails the frame.
-  const bool locks = SurfaceLocks(first.surface);
-  EXPECT_EQ(result, settings.bottom != 0 && !locks ? RESULT_LOCK_FAILED : RESULT_OK) << label;
+  // Bands are painted whether the first surface locks or not.
+  EXPECT_EQ(result, RESULT_OK) << label;
   const SurfaceImage expected =
-      ReferenceOverUnder(firstBefore, firstRect, otherBefore, secondRect, settings, locks);
+      ReferenceOverUnder(firstBefore, firstRect, otherBefore, secondRect, settings, true);
   const uint32_t colourBits = FormatColourBits(format);
   EXPECT_EQ(FirstDifferentPixelRow(ReadPixels(real, first.surface), expected, kFrameWidth,
                                    kFrameHeight, colourBits),
@@ -113,6 +109,12 @@ void ComposeAndCheck(IDirect3DDevice8* real, const HostDevice& host, SurfaceKind
   // and left alive shows here whatever its pool.
   EXPECT_EQ(ReferenceCount(real), references) << label << ": a surface outlives the call";
   EXPECT_EQ(refused, host.refusing ? layout.refusedCopies : 0) << label;
+}
+
+// The same kind for the other eye; there is one back buffer, so its other
+// eye is an image surface.
+SurfaceKind OtherEyeKind(SurfaceKind kind) {
+  return kind == SurfaceKind::kBackBuffer ? SurfaceKind::kImage : kind;
 }
 
 TEST(SurfaceKinds, FramesMatchTheReferenceOnEveryKindWithBothDevices) {
@@ -134,9 +136,23 @@ TEST(SurfaceKinds, FramesMatchTheReferenceOnEveryKindWithBothDevices) {
             const std::string label = std::string(host.name) + ", " + SurfaceKindName(kind) +
                                       ", format " + std::to_string(format) + ", " + layout.name +
                                       ", LeftOnTop " + std::to_string(settings.leftOnTop);
-            ComposeAndCheck(real, host, kind, format, layout, settings, label);
+            ComposeAndCheck(real, host, kind, OtherEyeKind(kind), format, layout, settings, label);
           }
         }
+      }
+    }
+  }
+  // The eyes in surfaces of different kinds: every pair, two surfaces.
+  const LayoutCase& twoSurfaces = kLayouts[0];
+  ConfigureSlot(kSlot, kSettings[0]);
+  for (const HostDevice& host : hosts) {
+    for (SurfaceKind kind : kSurfaceKinds) {
+      for (SurfaceKind otherKind : kSurfaceKinds) {
+        if (otherKind == kind || otherKind == SurfaceKind::kBackBuffer) continue;
+        const std::string label = std::string(host.name) + ", " + SurfaceKindName(kind) +
+                                  " with the other eye in a " + SurfaceKindName(otherKind);
+        ComposeAndCheck(real, host, kind, otherKind, screenFormat, twoSurfaces, kSettings[0],
+                        label);
       }
     }
   }
