@@ -517,4 +517,78 @@ TEST(ComposeOverUnder, ARefusalAfterAcceptedCopiesWithinTheSurfaceFailsTheFrame)
   }
 }
 
+TEST(ComposeOverUnder, EveryPairOfKindsComposesWithOnlyTheCopiesEveryRuntimeDoesRight) {
+  for (EmulatedRuntime runtime : kEmulatedRuntimes) {
+    for (SoftSurfaceKind firstKind : kSoftSurfaceKinds) {
+      for (SoftSurfaceKind secondKind : kSoftSurfaceKinds) {
+        for (const FrameSettings& s : {FrameSettings{1, 2, 3, 1}, FrameSettings{0, 0, 4, 2}}) {
+          const std::string where =
+              EmulatedRuntimeName(runtime) + ", " + SoftSurfaceKindName(firstKind) + " with a " +
+              SoftSurfaceKindName(secondKind) + ", F=" + std::to_string(s.leftOnTop);
+          SurfacePair pair = MakePair(kX8R8G8B8, 16, 24, 16 * 4 + 4, 5);
+          pair.device = EmulatedDevice(runtime);
+          SetSurfaceKind(pair.first, firstKind);
+          SetSurfaceKind(pair.second, secondKind);
+          const SurfaceImage first = Snapshot(pair.first);
+          const SurfaceImage second = Snapshot(pair.second);
+          const Rect whole = Whole(pair.first);
+          ASSERT_EQ(Compose(pair, whole, whole, s), RESULT_OK) << where;
+          EXPECT_EQ(FirstDifferentRow(pair.first,
+                                      ReferenceOverUnder(first, whole, second, whole, s, true)),
+                    -1)
+              << where;
+          EXPECT_TRUE(SameBytes(pair.second, second)) << where;
+          EXPECT_EQ(pair.device.temporarySurfacesAlive, 0u) << where;
+          if (runtime == EmulatedRuntime::kLenient) {
+            Destroy(pair);
+            continue;
+          }
+          // One copy within the surface asked for and refused, then: a first
+          // surface that does not lock is composed through one render target
+          // with nothing read back out of the default pool; one that locks
+          // needs no render target, and reads a render target holding the
+          // other eye back whole, once, only when it is outside that pool.
+          const bool firstLocks = firstKind != SoftSurfaceKind::kRenderTarget;
+          const bool firstInDefaultPool = firstKind == SoftSurfaceKind::kRenderTarget ||
+                                          firstKind == SoftSurfaceKind::kLockableRenderTarget;
+          const bool readBack = !firstInDefaultPool && secondKind == SoftSurfaceKind::kRenderTarget;
+          EXPECT_EQ(pair.device.sameSurfaceCopies, 1u) << where;
+          EXPECT_EQ(pair.device.temporaryRenderTargetsCreated, firstLocks ? 0u : 1u) << where;
+          EXPECT_EQ(pair.device.defaultPoolReadbacks, readBack ? 1u : 0u) << where;
+          Destroy(pair);
+        }
+      }
+    }
+  }
+}
+
+TEST(ComposeOverUnder, ARefusedCopyOfTheSecondImageIsMadeAnotherWay) {
+  // A runtime that takes copies within one surface but not out of a managed
+  // surface into the default pool.
+  for (SoftSurfaceKind firstKind :
+       {SoftSurfaceKind::kLockableRenderTarget, SoftSurfaceKind::kRenderTarget}) {
+    const std::string where = SoftSurfaceKindName(firstKind) + " with a managed surface";
+    SurfacePair pair = MakePair(kX8R8G8B8, 8, 20);
+    SetSurfaceKind(pair.first, firstKind);
+    SetSurfaceKind(pair.second, SoftSurfaceKind::kManaged);
+    pair.device.refuseManagedToDefaultCopies = true;
+    const SurfaceImage first = Snapshot(pair.first);
+    const SurfaceImage second = Snapshot(pair.second);
+    const Rect whole = Whole(pair.first);
+    const FrameSettings s{1, 1, 2, 1};
+    ASSERT_EQ(Compose(pair, whole, whole, s), RESULT_OK) << where;
+    EXPECT_EQ(
+        FirstDifferentRow(pair.first, ReferenceOverUnder(first, whole, second, whole, s, true)), -1)
+        << where;
+    EXPECT_EQ(pair.device.temporarySurfacesAlive, 0u) << where;
+
+    // With no way to read the managed surface but the refused copy, the
+    // frame fails instead of showing a half-written second image.
+    FillPattern(pair.first, 9);
+    pair.second->lockRefusal = PLATFORM_D3DERR_INVALIDCALL;
+    EXPECT_EQ(Compose(pair, whole, whole, s), RESULT_BAD_CALL) << where;
+    Destroy(pair);
+  }
+}
+
 }  // namespace

@@ -122,9 +122,85 @@ TEST(SoftDeviceCopy, SwitchesRefuseWhatTheyNameAndNothingElse) {
   EXPECT_EQ(temporary, nullptr);
   EXPECT_EQ(device.temporarySurfacesCreated, 1u);
 
+  // A temporary render target lives in the default pool and does not lock.
+  PlatformSurface* target = nullptr;
+  ASSERT_EQ(DeviceCreateTemporaryRenderTarget(&device, kX8R8G8B8, 4, 2, &target), PLATFORM_D3D_OK);
+  SurfaceDesc desc{};
+  SurfaceGetDesc(target, &desc);
+  EXPECT_EQ(desc.pool, PLATFORM_POOL_DEFAULT);
+  EXPECT_EQ(desc.usage, PLATFORM_USAGE_RENDERTARGET);
+  LockedRect locked{};
+  EXPECT_NE(SurfaceLock(target, &locked), PLATFORM_D3D_OK);
+  EXPECT_EQ(device.temporaryRenderTargetsCreated, 1u);
+  TemporarySurfaceRelease(target);
+  EXPECT_EQ(device.temporarySurfacesAlive, 0u);
+  device.refuseTemporaryRenderTargets = true;
+  EXPECT_EQ(DeviceCreateTemporaryRenderTarget(&device, kX8R8G8B8, 4, 2, &target),
+            PLATFORM_D3DERR_INVALIDCALL);
+  EXPECT_EQ(target, nullptr);
+
   SoftSurfaceDestroy(narrower);
   SoftSurfaceDestroy(b);
   SoftSurfaceDestroy(a);
+}
+
+TEST(SoftDeviceCopy, RuntimeQuirksTouchOnlyTheCopiesTheyName) {
+  constexpr uint32_t kA8P8 = 40;
+  PlatformSurface* renderTarget = SoftSurfaceCreate(kX8R8G8B8, 6, 4);
+  PlatformSurface* image = SoftSurfaceCreate(kX8R8G8B8, 6, 4);
+  PlatformSurface* managed = SoftSurfaceCreate(kX8R8G8B8, 6, 4);
+  SoftSurfaceSetKind(renderTarget, PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, false);
+  SoftSurfaceSetKind(image, PLATFORM_POOL_SYSTEMMEM, 0, true);
+  SoftSurfaceSetKind(managed, PLATFORM_POOL_MANAGED, 0, true);
+  const Rect row{0, 1, 6, 2};
+  const Point to{0, 1};
+  const size_t rowBytes = 6 * 4;
+
+  // A rectangle read back out of the default pool blackens the rest of the
+  // destination; a whole-surface copy does not. Both count as readbacks.
+  PlatformDevice vulkan{};
+  vulkan.readbackOverwritesDestination = true;
+  vulkan.refuseManagedToDefaultCopies = true;
+  FillBytes(renderTarget, 1);
+  FillBytes(image, 2);
+  ASSERT_EQ(DeviceCopyRect(&vulkan, renderTarget, &row, image, &to), PLATFORM_D3D_OK);
+  EXPECT_EQ(std::memcmp(SoftSurfaceRow(image, 1), SoftSurfaceRow(renderTarget, 1), rowBytes), 0);
+  for (uint32_t y : {0u, 2u, 3u}) {
+    EXPECT_EQ(SoftSurfaceRow(image, y)[0], 0) << "row " << y;
+  }
+  FillBytes(image, 2);
+  ASSERT_EQ(DeviceCopySurface(&vulkan, renderTarget, image), PLATFORM_D3D_OK);
+  EXPECT_EQ(std::memcmp(image->bits, renderTarget->bits, SoftSurfaceByteSize(image)), 0);
+  EXPECT_EQ(vulkan.defaultPoolReadbacks, 2u);
+  // Into the default pool: right, and no readback.
+  FillBytes(image, 2);
+  FillBytes(renderTarget, 1);
+  const uint8_t above = SoftSurfaceRow(renderTarget, 0)[0];
+  ASSERT_EQ(DeviceCopyRect(&vulkan, image, &row, renderTarget, &to), PLATFORM_D3D_OK);
+  EXPECT_EQ(std::memcmp(SoftSurfaceRow(renderTarget, 1), SoftSurfaceRow(image, 1), rowBytes), 0);
+  EXPECT_EQ(SoftSurfaceRow(renderTarget, 0)[0], above);
+  EXPECT_EQ(vulkan.defaultPoolReadbacks, 2u);
+  // Out of a managed surface into the default pool: refused; elsewhere taken.
+  EXPECT_EQ(DeviceCopyRect(&vulkan, managed, &row, renderTarget, &to), PLATFORM_D3DERR_INVALIDCALL);
+  EXPECT_EQ(DeviceCopyRect(&vulkan, managed, &row, image, &to), PLATFORM_D3D_OK);
+
+  // A format refused between two system-memory surfaces only.
+  PlatformSurface* imageA8P8 = SoftSurfaceCreate(kA8P8, 6, 4);
+  PlatformSurface* otherA8P8 = SoftSurfaceCreate(kA8P8, 6, 4);
+  PlatformSurface* targetA8P8 = SoftSurfaceCreate(kA8P8, 6, 4);
+  SoftSurfaceSetKind(imageA8P8, PLATFORM_POOL_SYSTEMMEM, 0, true);
+  SoftSurfaceSetKind(otherA8P8, PLATFORM_POOL_SYSTEMMEM, 0, true);
+  PlatformDevice overDirect3D9{};
+  overDirect3D9.refuseSystemMemoryCopiesOfFormat = kA8P8;
+  EXPECT_EQ(DeviceCopyRect(&overDirect3D9, imageA8P8, &row, otherA8P8, &to),
+            PLATFORM_D3DERR_INVALIDCALL);
+  EXPECT_EQ(DeviceCopySurface(&overDirect3D9, imageA8P8, otherA8P8), PLATFORM_D3DERR_INVALIDCALL);
+  EXPECT_EQ(DeviceCopyRect(&overDirect3D9, imageA8P8, &row, targetA8P8, &to), PLATFORM_D3D_OK);
+  EXPECT_EQ(DeviceCopyRect(&overDirect3D9, image, &row, managed, &to), PLATFORM_D3D_OK);
+
+  for (PlatformSurface* s : {renderTarget, image, managed, imageA8P8, otherA8P8, targetA8P8}) {
+    SoftSurfaceDestroy(s);
+  }
 }
 
 }  // namespace
