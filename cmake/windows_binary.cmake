@@ -18,9 +18,33 @@ add_compile_options(
     "$<$<COMPILE_LANGUAGE:C,CXX>:-ffile-prefix-map=${PROJECT_BINARY_DIR}=build>"
     "$<$<COMPILE_LANGUAGE:C,CXX>:-g>")
 
-if(NOT CMAKE_OBJCOPY OR NOT CMAKE_STRIP)
-  message(FATAL_ERROR "the toolchain's objcopy and strip are missing (binutils-mingw-w64-i686)")
+# Only the target's own objcopy and strip keep the PE header's time at 0
+# (SOURCE_DATE_EPOCH below); the host's write the build time there whatever
+# SOURCE_DATE_EPOCH says, and the same commit no longer gives the same bytes.
+# The toolchain file names the target's, but a folder first configured
+# before the toolchain was installed, with an older toolchain file, still
+# holds the host's in its cache: CMake never looks for them again, so this
+# stops rather than build with them.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -dumpmachine OUTPUT_VARIABLE zqk_target
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+set(zqk_fresh "cmake --preset win32 --fresh")
+if(NOT CMAKE_BINARY_DIR STREQUAL "${PROJECT_SOURCE_DIR}/build/win32")
+  set(zqk_fresh "cmake --preset win32 -B ${CMAKE_BINARY_DIR} --fresh")
 endif()
+foreach(tool OBJCOPY STRIP)
+  string(TOLOWER ${tool} name)
+  get_filename_component(program "${CMAKE_${tool}}" NAME)
+  if(NOT program MATCHES "^${zqk_target}-${name}")
+    message(FATAL_ERROR
+        "CMAKE_${tool} is '${CMAKE_${tool}}', not the target's ${zqk_target}-${name}. The host's "
+        "${name} writes the build time into each Windows binary it rewrites, so two builds of "
+        "one commit would not give the same bytes. The cache of ${CMAKE_BINARY_DIR} keeps what "
+        "its first configure found (tools, and flags), most likely one made before the "
+        "MinGW-w64 toolchain (binutils-mingw-w64-i686) was installed. With the toolchain "
+        "installed, remove ${CMAKE_BINARY_DIR} and configure again, or do both in one step: "
+        "${zqk_fresh}")
+  endif()
+endforeach()
 
 # The C and C++ runtimes are linked in, so each binary loads on a stock
 # Windows with nothing but system DLLs beside it.

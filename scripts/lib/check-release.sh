@@ -97,6 +97,14 @@ for file in "$scratch"/zip/*.dll "$scratch"/zip/*.exe; do
     fail "$name: no debug file $debug"
   fi
   rm -f "$scratch/link" "$scratch/discard"
+  # The PE header's time, which the linker leaves at 0 and only the host's
+  # objcopy or strip would set.
+  for pe in "$file" "$debug"; do
+    [ -f "$pe" ] || continue
+    header="$(od -An -tu4 -j 60 -N 4 "$pe" | tr -d ' ')"
+    stamp="$(od -An -tu4 -j $((header + 8)) -N 4 "$pe" | tr -d ' ')"
+    [ "$stamp" = 0 ] || fail "$(basename "$pe"): the PE header's time is $stamp, not 0"
+  done
   if i686-w64-mingw32-objdump -h "$file" | grep -q -E ' \.debug_| \.stab'; then
     fail "$name still holds debug sections"
   fi
@@ -120,6 +128,47 @@ while read -r path; do
 done <"$build/shipped-binaries.txt"
 scripts/lib/make-zip.sh "$again" "$scratch/again.zip"
 cmp -s "$zip" "$scratch/again.zip" || fail "the zip of $again differs from $zip"
+
+# The target's objcopy and strip, whatever the order of set-up. A configure
+# without the toolchain (every program of PATH but the MinGW-w64 ones) stops
+# before it caches anything, and the next one, with the toolchain, is that of
+# a fresh folder.
+# CMake's messages, which it wraps and indents, on one line.
+one_line() { tr -s ' \n' '  '; }
+mkdir "$scratch/no-toolchain"
+IFS=: read -r -a path_dirs <<<"$PATH"
+for dir in "${path_dirs[@]}"; do
+  for program in "$dir"/*; do
+    name="$(basename "$program")"
+    if [[ -x "$program" && "$name" != i686-w64-mingw32-* && ! -e "$scratch/no-toolchain/$name" ]]; then
+      ln -s "$program" "$scratch/no-toolchain/$name"
+    fi
+  done
+done
+if output="$(PATH="$scratch/no-toolchain" cmake --preset win32 -B "$scratch/early" 2>&1)"; then
+  fail "a configure without the MinGW-w64 toolchain went through"
+elif ! one_line <<<"$output" | grep -q "i686-w64-mingw32-gcc-posix is not installed: .* configure again once \
+the toolchain is installed\."; then
+  fail "a configure without the MinGW-w64 toolchain does not say what is missing: $output"
+fi
+cmake --preset win32 -B "$scratch/early" >/dev/null
+for entry in CMAKE_OBJCOPY:FILEPATH=i686-w64-mingw32-objcopy CMAKE_STRIP:FILEPATH=i686-w64-mingw32-strip \
+  "$(grep '^CMAKE_CXX_FLAGS_RELEASE:' "$build/CMakeCache.txt")" "$(grep '^CMAKE_AR:' "$build/CMakeCache.txt")"; do
+  grep -qxF "$entry" "$scratch/early/CMakeCache.txt" ||
+    fail "configured after a configure without the toolchain, the cache has no $entry"
+done
+# A cache that holds another objcopy or strip (one from before the toolchain
+# file named them) stops the configure, saying how to mend it.
+for tool in objcopy strip; do
+  upper="$(tr a-z A-Z <<<"$tool")"
+  dir="$scratch/host-$tool"
+  if output="$(cmake --preset win32 -B "$dir" "-DCMAKE_$upper=/usr/bin/$tool" 2>&1)"; then
+    fail "a cache with /usr/bin/$tool configures"
+  elif ! one_line <<<"$output" | grep -q "CMAKE_$upper is '/usr/bin/$tool', not the target's \
+i686-w64-mingw32-$tool\..*remove $dir and configure again.* cmake --preset win32 -B $dir --fresh"; then
+    fail "a cache with /usr/bin/$tool does not say how to mend it: $output"
+  fi
+done
 
 if [ "$failures" -ne 0 ]; then
   echo "release checks: $failures failed" >&2

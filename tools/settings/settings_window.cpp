@@ -82,6 +82,7 @@ constexpr const char* kFrameSizes[] = {"1280x720", "1920x1080", "2560x1440", "38
 struct Form {
   bool valid;          // every value, and the bands' sum, as set accepts them
   bool bandsReadable;  // each band a number within its limits
+  bool changed;        // the fields differ from the slot as it was read
   uint32_t value[CONFIG_SETTING_COUNT];
   std::string message[3];  // beside each band field
 };
@@ -122,16 +123,22 @@ Form ReadForm() {
   Form form{};
   form.valid = true;
   form.bandsReadable = true;
+  // The box shows any LeftOnTop but 0 checked, as the plug-in reads it; a
+  // slot read as 49 is unchanged while the box stays checked.
   form.value[SETTING_LEFT_ON_TOP] =
       SendMessageW(Control(ID_LEFT_ON_TOP), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
+  form.changed =
+      form.value[SETTING_LEFT_ON_TOP] != (g_window.loaded.value[SETTING_LEFT_ON_TOP] != 0 ? 1 : 0);
   for (uint32_t b = 0; b < 3; ++b) {
     const uint32_t setting = SETTING_FIRST_BAND + b;
     const std::string text = Text(kBandFields[b]);
     uint32_t value = 0;
     if (!ParseNumber(text, &value)) {
       form.message[b] = NotANumberMessage(text);
+      form.changed = true;  // the slot as read shows each band as a number
     } else {
       form.message[b] = CheckSettingValue(setting, value);
+      form.changed = form.changed || value != g_window.loaded.value[setting];
     }
     if (!form.message[b].empty()) {
       form.valid = false;
@@ -147,16 +154,6 @@ Form ReadForm() {
     }
   }
   return form;
-}
-
-bool Unapplied(const Form& form) {
-  if (!form.valid) return true;
-  for (uint32_t i = 0; i < CONFIG_SETTING_COUNT; ++i) {
-    const uint32_t loaded = i == SETTING_LEFT_ON_TOP ? (g_window.loaded.value[i] != 0 ? 1 : 0)
-                                                     : g_window.loaded.value[i];
-    if (form.value[i] != loaded) return true;
-  }
-  return false;
 }
 
 void ShowPicture(const Form& form) {
@@ -180,12 +177,24 @@ void ShowPicture(const Form& form) {
   SetText(ID_PICTURE_TEXT, FrameDescription(frame));
 }
 
-// Checks every field, says what is wrong beside it, redraws the picture and
-// allows Apply only for values set would write.
+// A control disabled with the focus on it would leave the keyboard nowhere:
+// the focus goes back to the slot chooser, where the window starts (not to
+// the next button, which a second press of Space would then press).
+void EnableControl(int id, bool enabled) {
+  HWND control = Control(id);
+  const bool focused = GetFocus() == control;
+  EnableWindow(control, enabled);
+  if (focused && !enabled) SetFocus(Control(ID_SLOT));
+}
+
+// Checks every field, says what is wrong beside it, redraws the picture,
+// allows Revert only while the fields differ from the slot as read, and
+// Apply only while they differ and hold values set would write.
 void Refresh() {
   const Form form = ReadForm();
   for (uint32_t b = 0; b < 3; ++b) SetText(kBandMessages[b], form.message[b]);
-  EnableWindow(Control(ID_APPLY), form.valid);
+  EnableControl(ID_APPLY, form.valid && form.changed);
+  EnableControl(ID_REVERT, form.changed);
   ShowPicture(form);
 }
 
@@ -199,7 +208,7 @@ void ReadFrameSize() {
     g_window.frameHeight = height;
   }
   SetText(ID_FRAME_MESSAGE, why);
-  EnableWindow(Control(ID_CHECK), g_window.frameValid && !g_window.checking);
+  EnableControl(ID_CHECK, g_window.frameValid && !g_window.checking);
 }
 
 // Fills the fields and the notes from the registry as the plug-in reads it.
@@ -269,7 +278,7 @@ bool Write(const std::vector<SlotChange>& changes, std::string* how, std::string
 
 bool Apply() {
   const Form form = ReadForm();
-  if (!form.valid) return false;
+  if (!form.valid || !form.changed) return false;
   SlotChange change = NoChange(g_window.slot);
   for (uint32_t i = 0; i < CONFIG_SETTING_COUNT; ++i) {
     change.action[i] = SettingAction::Write;
@@ -385,16 +394,15 @@ void Check() {
   }
   CloseHandle(thread);
   g_window.checking = true;
-  EnableWindow(Control(ID_CHECK), FALSE);
+  EnableControl(ID_CHECK, false);
   std::string text = "Checking " + CheckWhat() + " with zqk-selftest.exe...";
-  if (Unapplied(ReadForm()))
-    text += " It reads the slot from the registry, not the window's changes.";
+  if (ReadForm().changed) text += " It reads the slot from the registry, not the window's changes.";
   SetStatus(text);
 }
 
 void CheckDone(CheckRun* run) {
   g_window.checking = false;
-  EnableWindow(Control(ID_CHECK), g_window.frameValid);
+  EnableControl(ID_CHECK, g_window.frameValid);
   SetStatus("Check of " + CheckWhat() + ": " + CheckSummary(*run) + ".");
   ShowReport(g_window.handle, *run, CheckWhat());
   delete run;
@@ -403,7 +411,7 @@ void CheckDone(CheckRun* run) {
 // Before the slot's changes are dropped: true to go on.
 bool ConfirmLeaving(const std::string& action) {
   const Form form = ReadForm();
-  if (!Unapplied(form)) return true;
+  if (!form.changed) return true;
   const std::string slot = "Slot " + std::to_string(g_window.slot);
   if (!form.valid) {
     const std::string text = slot +
@@ -452,7 +460,7 @@ void OnCommand(int id, int code) {
       SendMessageW(g_window.handle, WM_CLOSE, 0, 0);
       return;
     case ID_REVERT:
-      Revert();
+      if (IsWindowEnabled(Control(ID_REVERT))) Revert();
       return;
     case ID_RESET:
       Reset();

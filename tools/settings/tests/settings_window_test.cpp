@@ -276,9 +276,10 @@ TEST_F(Settings, EachBadValueSaysWhyBesideItsFieldAndDisablesApply) {
     run.Click(ID_APPLY);
     SendMessageW(run.window(), WM_COMMAND, IDOK, 0);
     EXPECT_EQ(Dump(), before);
+    EXPECT_TRUE(run.Enabled(ID_REVERT));
     run.Type(c.field, kept);
     EXPECT_EQ(run.Text(c.messageField), "");
-    EXPECT_TRUE(run.Enabled(ID_APPLY));
+    EXPECT_FALSE(run.Enabled(ID_APPLY));  // the slot as read again
   }
   // The sum's message stands beside the band typed last.
   run.Type(ID_TOP, "4000");
@@ -412,6 +413,7 @@ TEST_F(Settings, AWriteThatNeedsAdministratorRightsAsksWindowsForThem) {
               "was not given them (the prompt was declined); nothing was changed.");
     EXPECT_EQ(Dump(), before);
     EXPECT_EQ(run.Text(ID_TOP), "8");  // the change is still there to apply
+    EXPECT_TRUE(run.Enabled(ID_APPLY));
     // Leaving the slot's change asks first (a posted notification: the
     // question waits for its answer).
     SendMessageW(run.Control(ID_SLOT), CB_SETCURSEL, 1, 0);
@@ -513,11 +515,89 @@ int FocusedId(const SettingsWindow& run) {
   return GetDlgCtrlID(focus);
 }
 
+// Apply and Revert as in a property page: enabled only while the fields
+// differ from the slot as it was read.
+TEST_F(Settings, ApplyAndRevertWaitForAChange) {
+  // LeftOnTop stored as the string "1" reads as 49, which the box shows
+  // checked: an Apply would rewrite it as a REG_DWORD 1, so any Apply shows
+  // in the dump.
+  PutString(HKEY_LOCAL_MACHINE, SlotPath(3), L"LeftOnTop", "1");
+  PutDword(HKEY_LOCAL_MACHINE, SlotPath(3), L"MidBlackLines", 10);
+  const std::string before = Dump();
+  SettingsWindow run;
+  ASSERT_NE(run.window(), nullptr);
+  SetForegroundWindow(run.window());
+  ASSERT_TRUE(WaitFor([&] { return FocusedId(run) == ID_SLOT; }, 5000)) << FocusedId(run);
+  run.Choose(ID_SLOT, 3);
+  const std::string status = run.Text(ID_STATUS);
+  EXPECT_FALSE(run.Enabled(ID_APPLY));
+  EXPECT_FALSE(run.Enabled(ID_REVERT));
+
+  // Enter with nothing changed does nothing. The click posted after it
+  // shows when the Enter has been handled.
+  run.Press(ID_MIDDLE, VK_RETURN);
+  PostMessageW(run.Control(ID_LEFT_ON_TOP), BM_CLICK, 0, 0);
+  ASSERT_TRUE(WaitFor(
+      [&] { return SendMessageW(run.Control(ID_LEFT_ON_TOP), BM_GETCHECK, 0, 0) == BST_UNCHECKED; },
+      5000));
+  EXPECT_EQ(Dump(), before);
+  EXPECT_EQ(run.Text(ID_STATUS), status);
+  EXPECT_TRUE(run.Enabled(ID_APPLY));
+  EXPECT_TRUE(run.Enabled(ID_REVERT));
+  run.Click(ID_LEFT_ON_TOP);  // checked again, as the slot reads
+  EXPECT_FALSE(run.Enabled(ID_APPLY));
+  EXPECT_FALSE(run.Enabled(ID_REVERT));
+
+  // The values count, not how they are typed.
+  const struct {
+    const char* text;
+    bool apply;
+    bool revert;
+  } typed[] = {{"0xa", false, false}, {"11", true, true},    {"abc", false, true},
+               {"5000", false, true}, {"010", false, false}, {"0", true, true}};
+  for (const auto& t : typed) {
+    run.Type(ID_MIDDLE, t.text);
+    EXPECT_EQ(run.Enabled(ID_APPLY), t.apply) << t.text;
+    EXPECT_EQ(run.Enabled(ID_REVERT), t.revert) << t.text;
+  }
+
+  // Applied from the keyboard, the buttons are disabled again and the focus
+  // goes back to the slot chooser: a second Space presses nothing.
+  run.Type(ID_MIDDLE, "11");
+  PostMessageW(Focus(run), WM_SYSCHAR, WPARAM('n'), 0x20000001);
+  ASSERT_TRUE(WaitFor([&] { return FocusedId(run) == ID_NOTES; }, 5000));
+  PostMessageW(Focus(run), WM_KEYDOWN, VK_TAB, 1);
+  ASSERT_TRUE(WaitFor([&] { return FocusedId(run) == ID_APPLY; }, 5000)) << FocusedId(run);
+  run.Press(ID_APPLY, VK_SPACE);
+  EXPECT_TRUE(WaitFor([&] { return Dump() == FourDwords(3, 1, 0, 11, 0); })) << Dump();
+  EXPECT_TRUE(WaitFor([&] { return FocusedId(run) == ID_SLOT; }, 5000)) << FocusedId(run);
+  EXPECT_FALSE(run.Enabled(ID_APPLY));
+  EXPECT_FALSE(run.Enabled(ID_REVERT));
+
+  run.Type(ID_TOP, "4");
+  run.Click(ID_REVERT);
+  EXPECT_EQ(run.Text(ID_TOP), "0");
+  EXPECT_FALSE(run.Enabled(ID_APPLY));
+  EXPECT_FALSE(run.Enabled(ID_REVERT));
+
+  // A value read beyond its limit is what the slot holds, not a change: its
+  // message stands beside the field, nothing is to apply or revert, and
+  // closing asks nothing.
+  PutDword(HKEY_LOCAL_MACHINE, SlotPath(2), L"TopBlackLines", 5000);
+  run.Choose(ID_SLOT, 2);
+  EXPECT_EQ(run.Text(ID_TOP_MESSAGE), "TopBlackLines must be 0 to 4096 rows, not 5000");
+  EXPECT_FALSE(run.Enabled(ID_APPLY));
+  EXPECT_FALSE(run.Enabled(ID_REVERT));
+  run.Press(ID_TOP, VK_ESCAPE);
+  EXPECT_TRUE(run.Exited(10000));
+}
+
 TEST_F(Settings, TabAndEveryMnemonicReachTheControls) {
   SettingsWindow run;
   ASSERT_NE(run.window(), nullptr);
   SetForegroundWindow(run.window());
   ASSERT_TRUE(WaitFor([&] { return FocusedId(run) == ID_SLOT; }, 5000)) << FocusedId(run);
+  run.Type(ID_TOP, "1");  // a change, so that Apply and Revert take the focus
 
   const int order[] = {ID_SLOT,   ID_LEFT_ON_TOP, ID_TOP,   ID_MIDDLE, ID_BOTTOM,
                        ID_FRAME,  ID_NOTES,       ID_APPLY, ID_REVERT, ID_RESET,
@@ -655,16 +735,22 @@ void CheckPicture(const RgbImage& shot, const RECT& window, const RECT& picture,
   EXPECT_GT(eyeRows, uint32_t(fitted.cy) / 2);
 }
 
+// The 96-DPI screenshot is the one docs/zqk-settings.png shows: a slot as
+// the registry holds it, so that the fields and the notes agree.
 TEST_F(Settings, ThePictureShowsTheLayoutAt96And192Dpi) {
+  PutDword(HKEY_LOCAL_MACHINE, SlotPath(1), L"TopBlackLines", 60);
+  PutDword(HKEY_LOCAL_MACHINE, SlotPath(1), L"MidBlackLines", 90);
+  PutDword(HKEY_LOCAL_MACHINE, SlotPath(1), L"BottomBlackLines", 30);
   for (const DWORD dpi : {96u, 192u}) {
     SCOPED_TRACE(dpi);
     SetDpi(dpi);
     SettingsWindow run;
     ASSERT_NE(run.window(), nullptr);
     run.Choose(ID_SLOT, 1);
-    run.Type(ID_TOP, "60");
-    run.Type(ID_MIDDLE, "90");
-    run.Type(ID_BOTTOM, "30");
+    EXPECT_EQ(run.Text(ID_NOTES), WithCrLf(ShowHeader() + ShowSlot(1)));
+    EXPECT_NE(run.Text(ID_NOTES).find("TopBlackLines=60 MidBlackLines=90 BottomBlackLines=30"),
+              std::string::npos);
+    EXPECT_FALSE(run.Enabled(ID_APPLY));
     run.Choose(ID_FRAME, 1);
     EXPECT_EQ(run.Text(ID_PICTURE_TEXT),
               "Frame 1280 x 720\r\n\r\nTop band: 60 rows\r\nUpper half: right eye, 270 rows\r\n"
