@@ -378,7 +378,8 @@ StepOutcome CheckFrames(const Device& device, const Plugin& plugin, const FrameJ
     if (way.refusing) {
       report->Note(
           "frames: again through the same device refusing every CopyRects within one surface, "
-          "as the Direct3D 8 reference says: the plug-in must compose them another way");
+          "as the Direct3D 8 reference says, and copying only the first rectangle of a "
+          "CopyRects call, as some runtimes do: the plug-in must compose them another way");
     }
     for (SurfaceKind kind : kSurfaceKinds) {
       for (D3DFORMAT format : SELFTEST_FORMATS) {
