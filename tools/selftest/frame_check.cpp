@@ -215,7 +215,6 @@ CaseResult RunCase(const Device& device, const DeviceWay& way, const Plugin& plu
   result.ran = true;
 
   const FrameSettings& s = job.settings;
-  const bool bands = s.top > 0 || s.middle > 0 || s.bottom > 0;
   // A 0 means the whole frame is right, bands painted on every kind of
   // surface. Where the first surface does not lock and the plug-in found no
   // way to paint them, the bands keep their rows, and a bottom band answers
@@ -283,7 +282,7 @@ CaseResult RunCase(const Device& device, const DeviceWay& way, const Plugin& plu
   }
   if (good) {
     const std::string unpainted =
-        bandsKept && bands ? " (the bands stay unpainted: this kind of surface does not lock)" : "";
+        bandsKept ? " (the bands stay unpainted: this kind of surface does not lock)" : "";
     const uint32_t refused = calls.refusedWithinOneSurface;
     const std::string refusals = way.refusing ? Format("; %u cop%s within one surface refused",
                                                        refused, refused == 1 ? "y" : "ies")
