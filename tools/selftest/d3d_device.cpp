@@ -62,9 +62,10 @@ bool CreateDevice(uint32_t width, uint32_t height, Device* device, std::string* 
         width, height, FormatName(mode.Format), StatusText(status).c_str());
     return false;
   }
+  device->counting = CreateCountingDevice(device->device);
   device->refusing = CreateSameSurfaceRefusingDevice(device->device);
-  if (device->refusing == nullptr) {
-    *reason = "out of memory for the device that refuses copies within one surface";
+  if (device->counting == nullptr || device->refusing == nullptr) {
+    *reason = "out of memory for the devices that count and refuse the plug-in's calls";
     return false;
   }
   return true;
@@ -72,6 +73,7 @@ bool CreateDevice(uint32_t width, uint32_t height, Device* device, std::string* 
 
 void ReleaseDevice(Device* device) {
   if (device->refusing != nullptr) device->refusing->Release();
+  if (device->counting != nullptr) device->counting->Release();
   if (device->device != nullptr) device->device->Release();
   if (device->d3d != nullptr) device->d3d->Release();
   if (device->window != nullptr) DestroyWindow(device->window);

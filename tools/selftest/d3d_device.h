@@ -15,9 +15,12 @@
 struct Device {
   IDirect3D8* d3d = nullptr;
   IDirect3DDevice8* device = nullptr;
+  // The same device behind a wrapper that only counts what the plug-in asks
+  // of it, to tell which way it composed.
+  IDirect3DDevice8* counting = nullptr;
   // The same device behind a wrapper whose CopyRects refuses a copy within
-  // one surface, as the Direct3D 8 reference says; for composing the other
-  // way on this machine.
+  // one surface, as the Direct3D 8 reference says, and copies only the first
+  // rectangle of a call; for composing the other way on this machine.
   IDirect3DDevice8* refusing = nullptr;
   HWND window = nullptr;
   D3DFORMAT desktopFormat = D3DFMT_UNKNOWN;
@@ -27,7 +30,7 @@ struct Device {
 };
 
 // Creates the device on a hidden window with a lockable back buffer of
-// `width` x `height` in the desktop format, and its refusing wrapper. On
+// `width` x `height` in the desktop format, and its two wrappers. On
 // failure says why.
 bool CreateDevice(uint32_t width, uint32_t height, Device* device, std::string* reason);
 void ReleaseDevice(Device* device);

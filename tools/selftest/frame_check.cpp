@@ -5,6 +5,7 @@
 
 #include "compose/layout.h"
 #include "compose/row_map.h"
+#include "tools/selftest/composition_way.h"
 #include "tools/selftest/pixel_rows.h"
 #include "tools/selftest/refusing_device.h"
 
@@ -101,8 +102,9 @@ const char* EyeLayoutName(EyeLayout layout) {
   return "?";
 }
 
-// The device the plug-in is handed: the runtime's own, or the same one
-// refusing copies within one surface.
+// The device the plug-in is handed: the runtime's own behind a wrapper that
+// only counts, or the same one refusing copies within one surface and
+// cutting copies of several rectangles to their first.
 struct DeviceWay {
   const char* name;
   IDirect3DDevice8* device;
@@ -177,7 +179,7 @@ CaseResult RunCase(const Device& device, const DeviceWay& way, const Plugin& plu
   PlatformSurface* b = reinterpret_cast<PlatformSurface*>(second);
   const uint32_t slot = job.slot;
   const char* hook = sideBySide ? "ZQK_DD8PreDisplayRect" : "ZQK_DD8PreDisplay";
-  const uint32_t refusedBefore = way.refusing ? RefusedSameSurfaceCopies(way.device) : 0;
+  BeginCallWatch(way.device, first);
   const bool called =
       sideBySide
           ? CallGuarded(
@@ -187,29 +189,44 @@ CaseResult RunCase(const Device& device, const DeviceWay& way, const Plugin& plu
           : CallGuarded(
                 hook, [&] { answer = plugin.preDisplay(0, slot, d, a, b); }, fault);
   if (!called) {
+    // What the plug-in made is left alone; the wrapper drops it when the
+    // device goes.
     result.faulted = true;
     report->Fail(label + ": " + hook + " faulted: " + DescribeFault(*fault));
     return result;
   }
-  const uint32_t refused = way.refusing ? RefusedSameSurfaceCopies(way.device) - refusedBefore : 0;
+  const DeviceCalls calls = EndCallWatch(way.device);
+  // Every line about the call ends with the copies the refusing device cut,
+  // if any, and the way the frame was composed.
+  const uint32_t cut = calls.severalRectangleCalls;
+  const std::string tail =
+      (way.refusing && cut > 0
+           ? Format("; %u CopyRects call%s of several rectangles cut to %s first", cut,
+                    cut == 1 ? "" : "s", cut == 1 ? "its" : "their")
+           : std::string()) +
+      "; composed " + CompositionWay(calls, answer);
 
   SurfaceImage secondAfter;
   if (!GetPixels(device.device, first, &result.after, &why) ||
       (twoSurfaces && !GetPixels(device.device, second, &secondAfter, &why))) {
-    report->Fail(label + ": cannot read the frame back after " + hook + ": " + why);
+    report->Fail(label + ": cannot read the frame back after " + hook + ": " + why + tail);
     return result;
   }
   result.ran = true;
 
   const FrameSettings& s = job.settings;
-  const bool bands = s.top > 0 || s.middle > 0 || s.bottom > 0;
-  const int32_t expectedAnswer = !job.bandsFit                          ? RESULT_REJECTED
-                                 : s.bottom > 0 && !surfaces.firstLocks ? RESULT_LOCK_FAILED
-                                                                        : RESULT_OK;
+  // A 0 means the whole frame is right, bands painted on every kind of
+  // surface. Where the first surface does not lock and the plug-in found no
+  // way to paint them, the bands keep their rows, and a bottom band answers
+  // RESULT_LOCK_FAILED.
+  const bool bandsKept =
+      job.bandsFit && !surfaces.firstLocks && s.bottom > 0 && answer == RESULT_LOCK_FAILED;
+  const int32_t expectedAnswer = !job.bandsFit ? RESULT_REJECTED
+                                 : bandsKept   ? RESULT_LOCK_FAILED
+                                               : RESULT_OK;
   const SurfaceImage expected =
-      job.bandsFit
-          ? ReferenceOverUnder(firstBefore, frame, secondBefore, secondRect, s, surfaces.firstLocks)
-          : firstBefore;
+      job.bandsFit ? ReferenceOverUnder(firstBefore, frame, secondBefore, secondRect, s, !bandsKept)
+                   : firstBefore;
   const uint32_t colourBits = FormatColourBits(format);
   const int64_t wrongRow =
       FirstDifferentRow(result.after, expected, job.width, job.height, colourBits);
@@ -220,9 +237,9 @@ CaseResult RunCase(const Device& device, const DeviceWay& way, const Plugin& plu
   bool good = true;
   if (answer != expectedAnswer) {
     good = false;
-    report->Fail(Format("%s: %s, expected 0x%08lX %s", label.c_str(), answered.c_str(),
+    report->Fail(Format("%s: %s, expected 0x%08lX %s%s", label.c_str(), answered.c_str(),
                         static_cast<unsigned long>(expectedAnswer),
-                        ResultCodeToString(expectedAnswer)));
+                        ResultCodeToString(expectedAnswer), tail.c_str()));
   }
   if (wrongRow >= 0) {
     good = false;
@@ -240,32 +257,39 @@ CaseResult RunCase(const Device& device, const DeviceWay& way, const Plugin& plu
                        : "it lies outside the frame, which must stay as it was";
     report->Fail(
         Format("%s: row %u of %u is wrong from column %u: holds 0x%0*lX, expected 0x%0*lX "
-               "(row %u is %s; %s)",
+               "(row %u is %s; %s)%s",
                label.c_str(), r, job.height, x, int(FormatBytes(format) * 2),
                static_cast<unsigned long>(PixelAt(result.after, x, r) & colourBits),
                int(FormatBytes(format) * 2),
                static_cast<unsigned long>(PixelAt(expected, x, r) & colourBits), r,
-               DescribeRow(job, r).c_str(), held.c_str()));
+               DescribeRow(job, r).c_str(), held.c_str(), tail.c_str()));
   }
   if (twoSurfaces) {
     const int64_t changedRow =
         FirstDifferentRow(secondAfter, secondBefore, job.width, job.height, colourBits);
     if (changedRow >= 0) {
       good = false;
-      report->Fail(Format("%s: the second (right-eye) surface changed, from row %u", label.c_str(),
-                          static_cast<uint32_t>(changedRow)));
+      report->Fail(Format("%s: the second (right-eye) surface changed, from row %u%s",
+                          label.c_str(), static_cast<uint32_t>(changedRow), tail.c_str()));
     }
+  }
+  if (calls.madeStillHeld > 0) {
+    good = false;
+    report->Fail(
+        Format("%s: %u of the surfaces and textures made during the call still held "
+               "after %s returned%s",
+               label.c_str(), calls.madeStillHeld, hook, tail.c_str()));
   }
   if (good) {
     const std::string unpainted =
-        job.bandsFit && bands && !surfaces.firstLocks
-            ? " (the bands stay unpainted: this kind of surface does not lock)"
-            : "";
+        bandsKept ? " (the bands stay unpainted: this kind of surface does not lock)" : "";
+    const uint32_t refused = calls.refusedWithinOneSurface;
     const std::string refusals = way.refusing ? Format("; %u cop%s within one surface refused",
                                                        refused, refused == 1 ? "y" : "ies")
                                               : "";
-    report->Pass(Format("%s: all %u rows match the reference frame%s; %s%s", label.c_str(),
-                        job.height, unpainted.c_str(), answered.c_str(), refusals.c_str()));
+    report->Pass(Format("%s: all %u rows match the reference frame%s; %s%s%s", label.c_str(),
+                        job.height, unpainted.c_str(), answered.c_str(), refusals.c_str(),
+                        tail.c_str()));
   }
   return result;
 }
@@ -314,18 +338,47 @@ bool RunKindAndFormat(const Device& device, const DeviceWay& way, const Plugin& 
   return true;
 }
 
+// One NOTE per kind of surface: whether the plug-in can lock it to paint
+// the bands, in each format.
+void NoteBandLocks(const Device& device, const FrameJob& job, Report* report) {
+  for (SurfaceKind kind : kSurfaceKinds) {
+    std::string answers;
+    uint32_t made = 0;
+    uint32_t locked = 0;
+    for (D3DFORMAT format : SELFTEST_FORMATS) {
+      OwnedSurface surface;
+      std::string answer = "not made";
+      if (SUCCEEDED(CreateSurface(device.device, kind, format, job.width, job.height, &surface))) {
+        const HRESULT status = LockStatus(surface.surface);
+        ++made;
+        if (SUCCEEDED(status)) ++locked;
+        answer = StatusText(status);
+      }
+      answers += (answers.empty() ? "" : ", ") + std::string(FormatName(format)) + " " + answer;
+    }
+    const char* verdict = made == 0        ? "not tried, the device makes no surface of this kind"
+                          : locked == made ? "can be locked"
+                          : locked == 0 ? "cannot be locked, the plug-in must paint them by copies"
+                                        : "can be locked in some formats only";
+    report->Note(Format("bands %s: %s (a lock of the whole surface with flags 0 answers %s)",
+                        SurfaceKindName(kind), verdict, answers.c_str()));
+  }
+}
+
 }  // namespace
 
 StepOutcome CheckFrames(const Device& device, const Plugin& plugin, const FrameJob& job,
                         Report* report, HookFault* fault, RgbImage* composed) {
   *composed = RgbImage{0, 0, {}};
-  const DeviceWay ways[] = {{"runtime-device", device.device, false},
+  NoteBandLocks(device, job, report);
+  const DeviceWay ways[] = {{"runtime-device", device.counting, false},
                             {"refusing-device", device.refusing, true}};
   for (const DeviceWay& way : ways) {
     if (way.refusing) {
       report->Note(
           "frames: again through the same device refusing every CopyRects within one surface, "
-          "as the Direct3D 8 reference says: the plug-in must compose them another way");
+          "as the Direct3D 8 reference says, and copying only the first rectangle of a "
+          "CopyRects call, as some runtimes do: the plug-in must compose them another way");
     }
     for (SurfaceKind kind : kSurfaceKinds) {
       for (D3DFORMAT format : SELFTEST_FORMATS) {

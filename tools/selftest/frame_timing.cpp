@@ -5,8 +5,10 @@
 
 #include "compose/layout.h"
 #include "compose/row_map.h"
+#include "tools/selftest/composition_way.h"
 #include "tools/selftest/frame_check.h"
 #include "tools/selftest/pixel_rows.h"
+#include "tools/selftest/refusing_device.h"
 
 namespace {
 
@@ -21,8 +23,11 @@ struct RowCopy {
 // within the first surface, then the second eye's rows from the second
 // surface, one call each, from the same row map. Only the order inside the
 // first pass differs (the plug-in orders it so that no row is overwritten
-// before it is read; the cost of a call does not depend on it).
-std::vector<RowCopy> PluginRowCopies(const FrameJob& job, IDirect3DSurface8* first,
+// before it is read; the cost of a call does not depend on it). With
+// `firstEyeFrom` another surface than `first`, the same calls with the first
+// eye's rows read from there: the frame moved without a copy within one
+// surface.
+std::vector<RowCopy> PluginRowCopies(const FrameJob& job, IDirect3DSurface8* firstEyeFrom,
                                      IDirect3DSurface8* second) {
   const FrameSettings& s = job.settings;
   std::vector<uint32_t> map(job.height);
@@ -38,10 +43,10 @@ std::vector<RowCopy> PluginRowCopies(const FrameJob& job, IDirect3DSurface8* fir
   const bool leftOnTop = s.leftOnTop != 0;
   // The left eye is in the first surface and moves in place.
   if (leftOnTop) {
-    add(first, s.top, layout.middleStart);
+    add(firstEyeFrom, s.top, layout.middleStart);
     add(second, layout.lowerStart, layout.bottomStart);
   } else {
-    add(first, layout.lowerStart, layout.bottomStart);
+    add(firstEyeFrom, layout.lowerStart, layout.bottomStart);
     add(second, s.top, layout.middleStart);
   }
   return copies;
@@ -67,8 +72,12 @@ struct TimingRow {
   D3DFORMAT format = D3DFMT_UNKNOWN;
   double whole = 0;
   double direct = 0;
-  double plugin = 0;          // on the runtime's own device
-  double pluginRefusing = 0;  // on the same device refusing copies within one surface
+  double plugin = 0;            // on the runtime's own device
+  double pluginRefusing = 0;    // on the same device refusing copies within one surface
+  double baseline = 0;          // the row copies without one within a surface, on the runtime's
+  double baselineRefusing = 0;  // the same through the refusing device
+  const char* way = "";         // how the plug-in composed on the runtime's device
+  const char* wayRefusing = "";
 };
 
 // Times one kind of surface. Returns false (with `why`) when the kind cannot
@@ -79,10 +88,12 @@ bool TimeKind(const Device& device, const Plugin& plugin, const FrameJob& job, S
   OwnedSurface first;
   OwnedSurface second;
   IDirect3DSurface8* probe = nullptr;
+  // There is one back buffer: the second eye comes from an image surface.
+  const SurfaceKind secondKind = kind == SurfaceKind::kBackBuffer ? SurfaceKind::kImage : kind;
   bool ok = false;
   for (D3DFORMAT format : SELFTEST_FORMATS) {
     if (SUCCEEDED(CreateSurface(d, kind, format, job.width, job.height, &first)) &&
-        SUCCEEDED(CreateSurface(d, kind, format, job.width, job.height, &second)) &&
+        SUCCEEDED(CreateSurface(d, secondKind, format, job.width, job.height, &second)) &&
         SUCCEEDED(d->CreateImageSurface(1, 1, format, &probe))) {
       row->format = format;
       ok = true;
@@ -90,7 +101,9 @@ bool TimeKind(const Device& device, const Plugin& plugin, const FrameJob& job, S
     }
   }
   if (!ok) {
-    *why = "the device refuses two surfaces of this kind in every format tried";
+    *why = kind == SurfaceKind::kBackBuffer
+               ? "the back buffer is in none of the formats tried"
+               : "the device refuses two surfaces of this kind in every format tried";
     return false;
   }
   row->kind = SurfaceKindName(kind);
@@ -115,26 +128,37 @@ bool TimeKind(const Device& device, const Plugin& plugin, const FrameJob& job, S
   const RECT whole{0, 0, LONG(job.width), LONG(job.height)};
   const POINT origin{0, 0};
   const std::vector<RowCopy> copies = PluginRowCopies(job, first.surface, second.surface);
+  // Both eyes' rows from the second surface: as many calls, none within one
+  // surface. What they hold does not change what a copy costs.
+  const std::vector<RowCopy> baseline = PluginRowCopies(job, second.surface, second.surface);
   const auto preDisplay = plugin.preDisplay;
-  PlatformDevice* platformDevice = reinterpret_cast<PlatformDevice*>(d);
   PlatformSurface* a = reinterpret_cast<PlatformSurface*>(first.surface);
   PlatformSurface* b = reinterpret_cast<PlatformSurface*>(second.surface);
-  PlatformDevice* refusingDevice = reinterpret_cast<PlatformDevice*>(device.refusing);
   const uint32_t slot = job.slot;
   bool pluginFaulted = false;
 
   auto copyWhole = [&] { d->CopyRects(second.surface, &whole, 1, first.surface, &origin); };
-  auto copyRows = [&] {
-    for (const RowCopy& c : copies) d->CopyRects(c.source, &c.row, 1, first.surface, &c.to);
+  auto copyRows = [&](IDirect3DDevice8* on, const std::vector<RowCopy>& calls) {
+    for (const RowCopy& c : calls) on->CopyRects(c.source, &c.row, 1, first.surface, &c.to);
   };
-  auto compose = [&](PlatformDevice* on) {
+  auto compose = [&](IDirect3DDevice8* on) {
+    PlatformDevice* platformDevice = reinterpret_cast<PlatformDevice*>(on);
+    int32_t answer = 0;
     pluginFaulted = !CallGuarded(
-        "ZQK_DD8PreDisplay", [&] { preDisplay(0, slot, on, a, b); }, fault);
+        "ZQK_DD8PreDisplay", [&] { answer = preDisplay(0, slot, platformDevice, a, b); }, fault);
+    return answer;
   };
-  // One run of each before timing (the plug-in builds its row map then);
-  // then the four cases take turns, so drift in the machine's speed reaches
-  // all of them alike.
-  constexpr int kCases = 4;
+  // The way the plug-in composes, from one call through a wrapper that
+  // watches it.
+  auto watchedCompose = [&](IDirect3DDevice8* wrapper) {
+    BeginCallWatch(wrapper, first.surface);
+    const int32_t answer = compose(wrapper);
+    return pluginFaulted ? "" : CompositionWay(EndCallWatch(wrapper), answer);
+  };
+  // One run of each before timing (the plug-in builds its row map then, and
+  // is watched for its way); then the cases take turns, so drift in the
+  // machine's speed reaches all of them alike.
+  constexpr int kCases = 6;
   std::vector<double> samples[kCases];
   for (uint32_t i = 0; ok && i <= job.frames && !pluginFaulted; ++i) {
     for (int which = 0; which < kCases && !pluginFaulted; ++which) {
@@ -142,9 +166,13 @@ bool TimeKind(const Device& device, const Plugin& plugin, const FrameJob& job, S
       LARGE_INTEGER end;
       QueryPerformanceCounter(&start);
       if (which == 0) copyWhole();
-      if (which == 1) copyRows();
-      if (which == 2) compose(platformDevice);
-      if (which == 3) compose(refusingDevice);
+      if (which == 1) copyRows(d, copies);
+      if (which == 2 && i == 0) row->way = watchedCompose(device.counting);
+      if (which == 2 && i > 0) compose(d);
+      if (which == 3 && i == 0) row->wayRefusing = watchedCompose(device.refusing);
+      if (which == 3 && i > 0) compose(device.refusing);
+      if (which == 4) copyRows(d, baseline);
+      if (which == 5) copyRows(device.refusing, baseline);
       finish();
       QueryPerformanceCounter(&end);
       if (i > 0) samples[which].push_back(Microseconds(start, end));
@@ -156,6 +184,8 @@ bool TimeKind(const Device& device, const Plugin& plugin, const FrameJob& job, S
     row->direct = Median(samples[1]);
     row->plugin = Median(samples[2]);
     row->pluginRefusing = Median(samples[3]);
+    row->baseline = Median(samples[4]);
+    row->baselineRefusing = Median(samples[5]);
   }
   if (probe != nullptr) probe->Release();
   return ok && !pluginFaulted;
@@ -172,7 +202,7 @@ StepOutcome TimeFrames(const Device& device, const Plugin& plugin, const FrameJo
   const FrameSettings& s = job.settings;
   const OverUnderLayout layout = ComputeOverUnderLayout(job.height, s.top, s.middle, s.bottom);
   std::vector<TimingRow> rows;
-  for (SurfaceKind kind : {SurfaceKind::kImage, SurfaceKind::kRenderTarget}) {
+  for (SurfaceKind kind : kSurfaceKinds) {
     TimingRow row;
     std::string why;
     bool faulted = false;
@@ -192,19 +222,24 @@ StepOutcome TimeFrames(const Device& device, const Plugin& plugin, const FrameJo
              "whole-surface CopyRects, rows = the plug-in's %u one-row CopyRects calls "
              "made directly, plug-in = one ZQK_DD8PreDisplay on the runtime's own device "
              "or on the same device refusing copies within one surface; x-runtime = "
-             "plug-in over plug-in on the runtime's own device",
+             "plug-in over plug-in on the runtime's own device; baseline = as many one-row "
+             "CopyRects into the first surface from another surface of the same kind (the "
+             "frame moved without a copy within one surface), on the same device; way = how "
+             "the plug-in composed there",
              job.width, job.height, job.slot, job.frames, job.frames == 1 ? "" : "s",
              layout.upperRows + layout.lowerRows));
-  report->Note(Format("time %-14s %-9s %-9s %10s %10s %10s %14s %13s %10s", "surface", "device",
-                      "format", "whole", "rows", "plug-in", "plug-in/whole", "plug-in/rows",
-                      "x-runtime"));
+  report->Note(Format("time %-22s %-9s %-9s %10s %10s %10s %14s %13s %10s %10s %17s %s", "surface",
+                      "device", "format", "whole", "rows", "plug-in", "plug-in/whole",
+                      "plug-in/rows", "x-runtime", "baseline", "plug-in/baseline", "way"));
   for (const TimingRow& row : rows) {
     for (const bool refusing : {false, true}) {
       const double plugin = refusing ? row.pluginRefusing : row.plugin;
-      report->Note(Format("time %-14s %-9s %-9s %10.1f %10.1f %10.1f %14.2f %13.2f %10.2f",
-                          row.kind.c_str(), refusing ? "refusing" : "runtime",
-                          FormatName(row.format), row.whole, row.direct, plugin, plugin / row.whole,
-                          plugin / row.direct, plugin / row.plugin));
+      const double baseline = refusing ? row.baselineRefusing : row.baseline;
+      report->Note(Format(
+          "time %-22s %-9s %-9s %10.1f %10.1f %10.1f %14.2f %13.2f %10.2f %10.1f %17.2f %s",
+          row.kind.c_str(), refusing ? "refusing" : "runtime", FormatName(row.format), row.whole,
+          row.direct, plugin, plugin / row.whole, plugin / row.direct, plugin / row.plugin,
+          baseline, plugin / baseline, refusing ? row.wayRefusing : row.way));
     }
   }
   return StepOutcome::kContinue;

@@ -1,7 +1,9 @@
-// The time step: on image surfaces and on render targets, the median time
-// of one whole-surface CopyRects, of the per-row CopyRects calls the plug-in
-// makes for the slot (made here, from the row map), and of one
-// ZQK_DD8PreDisplay. Every call is finished before the clock stops.
+// The time step: on every kind of surface, the median time of one
+// whole-surface CopyRects, of the per-row CopyRects calls the plug-in makes
+// for the slot (made here, from the row map), of as many calls none of which
+// copies within one surface (the baseline), and of one ZQK_DD8PreDisplay, on
+// the runtime's own device and through the refusing one; and the way the
+// plug-in composed on each. Every call is finished before the clock stops.
 #pragma once
 
 #include <cstdint>

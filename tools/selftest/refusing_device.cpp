@@ -3,21 +3,42 @@
 // identifiers it compares against, so no GUID library is needed.
 #include <initguid.h>
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "tools/selftest/refusing_device.h"
 
 namespace {
 
-// Forwards every call to the wrapped device, one by one, except CopyRects
-// within one surface.
-class SameSurfaceRefusingDevice final : public IDirect3DDevice8 {
+// Forwards every call to the wrapped device, one by one; counts what the
+// watch asks for; when refusing, turns down CopyRects within one surface
+// and copies only the first rectangle of a call.
+class ForwardingDevice final : public IDirect3DDevice8 {
  public:
-  explicit SameSurfaceRefusingDevice(IDirect3DDevice8* inner) : inner_(inner) { inner_->AddRef(); }
-  SameSurfaceRefusingDevice(const SameSurfaceRefusingDevice&) = delete;
-  SameSurfaceRefusingDevice& operator=(const SameSurfaceRefusingDevice&) = delete;
+  ForwardingDevice(IDirect3DDevice8* inner, bool refusing) : inner_(inner), refusing_(refusing) {
+    inner_->AddRef();
+  }
+  ForwardingDevice(const ForwardingDevice&) = delete;
+  ForwardingDevice& operator=(const ForwardingDevice&) = delete;
 
-  uint32_t refused() const { return refused_; }
+  uint32_t refused() const { return uint32_t(refused_); }
+
+  void BeginWatch(IDirect3DSurface8* first) {
+    DropMade();
+    calls_ = DeviceCalls{};
+    first_ = first;
+    firstDesc_ = D3DSURFACE_DESC{};
+    if (first != nullptr) first->GetDesc(&firstDesc_);
+    watching_ = true;
+  }
+
+  DeviceCalls EndWatch() {
+    calls_.madeStillHeld = DropMade();
+    watching_ = false;
+    first_ = nullptr;
+    return calls_;
+  }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
     if (object == nullptr) return E_POINTER;
@@ -36,16 +57,64 @@ class SameSurfaceRefusingDevice final : public IDirect3DDevice8 {
     return ULONG(left);
   }
 
-  // The reference runtime's rule: the source must be a different surface
-  // than the destination. Nothing is copied when it is the same.
   HRESULT STDMETHODCALLTYPE CopyRects(IDirect3DSurface8* source, const RECT* sourceRects,
                                       UINT count, IDirect3DSurface8* destination,
                                       const POINT* destinationPoints) override {
-    if (source != nullptr && source == destination) {
+    const bool rectangles = sourceRects != nullptr && count != 0;
+    if (watching_) {
+      ++calls_.copyCalls;
+      if (rectangles && count > 1) ++calls_.severalRectangleCalls;
+    }
+    // The reference runtime's rule: the source must be a different surface
+    // than the destination. Nothing is copied when it is the same.
+    if (refusing_ && source != nullptr && source == destination) {
       InterlockedIncrement(&refused_);
+      if (watching_) ++calls_.refusedWithinOneSurface;
       return D3DERR_INVALIDCALL;
     }
-    return inner_->CopyRects(source, sourceRects, count, destination, destinationPoints);
+    // Some runtimes return from inside their loop over the rectangles: the
+    // first one is copied and its status answered, the others dropped.
+    if (refusing_ && rectangles && count > 1) count = 1;
+    const HRESULT status =
+        inner_->CopyRects(source, sourceRects, count, destination, destinationPoints);
+    if (watching_ && SUCCEEDED(status) && source != nullptr && source == first_) {
+      if (destination == first_) ++calls_.acceptedWithinFirst;
+      if (MadeImage(destination)) {
+        ++calls_.copiesOutOfFirstIntoImage;
+        D3DSURFACE_DESC desc{};
+        destination->GetDesc(&desc);
+        if (!rectangles && desc.Width == firstDesc_.Width && desc.Height == firstDesc_.Height) {
+          ++calls_.wholeCopiesOutOfFirstIntoImage;
+        }
+      }
+    }
+    return status;
+  }
+
+  HRESULT STDMETHODCALLTYPE CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format,
+                                               D3DMULTISAMPLE_TYPE MultiSample, WINBOOL Lockable,
+                                               IDirect3DSurface8** ppSurface) override {
+    const HRESULT status =
+        inner_->CreateRenderTarget(Width, Height, Format, MultiSample, Lockable, ppSurface);
+    if (Made(status, ppSurface)) ++calls_.renderTargetsMade;
+    return status;
+  }
+  HRESULT STDMETHODCALLTYPE CreateImageSurface(UINT Width, UINT Height, D3DFORMAT Format,
+                                               IDirect3DSurface8** ppSurface) override {
+    const HRESULT status = inner_->CreateImageSurface(Width, Height, Format, ppSurface);
+    if (Made(status, ppSurface)) {
+      ++calls_.imageSurfacesMade;
+      images_.push_back(*ppSurface);
+    }
+    return status;
+  }
+  HRESULT STDMETHODCALLTYPE CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
+                                          D3DFORMAT Format, D3DPOOL Pool,
+                                          IDirect3DTexture8** ppTexture) override {
+    const HRESULT status =
+        inner_->CreateTexture(Width, Height, Levels, Usage, Format, Pool, ppTexture);
+    if (Made(status, ppTexture)) ++calls_.texturesMade;
+    return status;
   }
 
   HRESULT STDMETHODCALLTYPE TestCooperativeLevel() override {
@@ -102,11 +171,6 @@ class SameSurfaceRefusingDevice final : public IDirect3DDevice8 {
     inner_->SetGammaRamp(flags, ramp);
   }
   void STDMETHODCALLTYPE GetGammaRamp(D3DGAMMARAMP* pRamp) override { inner_->GetGammaRamp(pRamp); }
-  HRESULT STDMETHODCALLTYPE CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
-                                          D3DFORMAT Format, D3DPOOL Pool,
-                                          IDirect3DTexture8** ppTexture) override {
-    return inner_->CreateTexture(Width, Height, Levels, Usage, Format, Pool, ppTexture);
-  }
   HRESULT STDMETHODCALLTYPE CreateVolumeTexture(
       UINT Width, UINT Height, UINT Depth, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
       IDirect3DVolumeTexture8** ppVolumeTexture) override {
@@ -127,19 +191,10 @@ class SameSurfaceRefusingDevice final : public IDirect3DDevice8 {
                                               IDirect3DIndexBuffer8** ppIndexBuffer) override {
     return inner_->CreateIndexBuffer(Length, Usage, Format, Pool, ppIndexBuffer);
   }
-  HRESULT STDMETHODCALLTYPE CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format,
-                                               D3DMULTISAMPLE_TYPE MultiSample, WINBOOL Lockable,
-                                               IDirect3DSurface8** ppSurface) override {
-    return inner_->CreateRenderTarget(Width, Height, Format, MultiSample, Lockable, ppSurface);
-  }
   HRESULT STDMETHODCALLTYPE CreateDepthStencilSurface(UINT Width, UINT Height, D3DFORMAT Format,
                                                       D3DMULTISAMPLE_TYPE MultiSample,
                                                       IDirect3DSurface8** ppSurface) override {
     return inner_->CreateDepthStencilSurface(Width, Height, Format, MultiSample, ppSurface);
-  }
-  HRESULT STDMETHODCALLTYPE CreateImageSurface(UINT Width, UINT Height, D3DFORMAT Format,
-                                               IDirect3DSurface8** ppSurface) override {
-    return inner_->CreateImageSurface(Width, Height, Format, ppSurface);
   }
   HRESULT STDMETHODCALLTYPE UpdateTexture(IDirect3DBaseTexture8* pSourceTexture,
                                           IDirect3DBaseTexture8* pDestinationTexture) override {
@@ -377,20 +432,71 @@ class SameSurfaceRefusingDevice final : public IDirect3DDevice8 {
   }
 
  private:
-  ~SameSurfaceRefusingDevice() { inner_->Release(); }
+  ~ForwardingDevice() {
+    DropMade();
+    inner_->Release();
+  }
+
+  // Keeps a reference to what the watch saw made, so that whether anyone
+  // else still holds it can be told when the watch ends.
+  template <typename Object>
+  bool Made(HRESULT status, Object** made) {
+    if (!watching_ || FAILED(status) || made == nullptr || *made == nullptr) return false;
+    (*made)->AddRef();
+    made_.push_back(*made);
+    return true;
+  }
+
+  bool MadeImage(IDirect3DSurface8* surface) const {
+    return surface != nullptr &&
+           std::find(images_.begin(), images_.end(), surface) != images_.end();
+  }
+
+  // Releases the wrapper's own references; answers how many objects lived on.
+  uint32_t DropMade() {
+    uint32_t held = 0;
+    for (IUnknown* object : made_) {
+      if (object->Release() != 0) ++held;
+    }
+    made_.clear();
+    images_.clear();
+    return held;
+  }
 
   IDirect3DDevice8* inner_;
+  const bool refusing_;
   LONG references_ = 1;
   LONG refused_ = 0;
+  bool watching_ = false;
+  IDirect3DSurface8* first_ = nullptr;
+  D3DSURFACE_DESC firstDesc_{};
+  DeviceCalls calls_;
+  std::vector<IUnknown*> made_;             // each with the wrapper's own reference
+  std::vector<IDirect3DSurface8*> images_;  // the image surfaces among them
 };
+
+ForwardingDevice* AsForwarding(IDirect3DDevice8* wrapper) {
+  return static_cast<ForwardingDevice*>(wrapper);
+}
 
 }  // namespace
 
 IDirect3DDevice8* CreateSameSurfaceRefusingDevice(IDirect3DDevice8* device) {
   if (device == nullptr) return nullptr;
-  return new (std::nothrow) SameSurfaceRefusingDevice(device);
+  return new (std::nothrow) ForwardingDevice(device, true);
 }
 
-uint32_t RefusedSameSurfaceCopies(IDirect3DDevice8* refusingDevice) {
-  return static_cast<SameSurfaceRefusingDevice*>(refusingDevice)->refused();
+IDirect3DDevice8* CreateCountingDevice(IDirect3DDevice8* device) {
+  if (device == nullptr) return nullptr;
+  return new (std::nothrow) ForwardingDevice(device, false);
 }
+
+uint32_t RefusedSameSurfaceCopies(IDirect3DDevice8* wrapper) {
+  return AsForwarding(wrapper)->refused();
+}
+
+void BeginCallWatch(IDirect3DDevice8* wrapper, IDirect3DSurface8* first) {
+  AsForwarding(wrapper)->BeginWatch(first);
+}
+
+DeviceCalls EndCallWatch(IDirect3DDevice8* wrapper) { return AsForwarding(wrapper)->EndWatch(); }

@@ -67,12 +67,14 @@ void ReleaseSurface(OwnedSurface* surface) {
 
 OwnedSurface::~OwnedSurface() { ReleaseSurface(this); }
 
-bool SurfaceLocks(IDirect3DSurface8* surface) {
+HRESULT LockStatus(IDirect3DSurface8* surface) {
   D3DLOCKED_RECT locked{};
-  if (FAILED(surface->LockRect(&locked, nullptr, 0))) return false;
-  surface->UnlockRect();
-  return true;
+  const HRESULT status = surface->LockRect(&locked, nullptr, 0);
+  if (SUCCEEDED(status)) surface->UnlockRect();
+  return status;
 }
+
+bool SurfaceLocks(IDirect3DSurface8* surface) { return SUCCEEDED(LockStatus(surface)); }
 
 namespace {
 

@@ -49,8 +49,10 @@ HRESULT CreateSurface(IDirect3DDevice8* device, SurfaceKind kind, D3DFORMAT form
                       uint32_t height, OwnedSurface* out);
 void ReleaseSurface(OwnedSurface* surface);
 
-// True when the surface locks the way the plug-in locks it (whole surface,
-// flags 0).
+// What LockRect answers when the surface is locked the way the plug-in
+// locks it (whole surface, flags 0); unlocked again at once.
+HRESULT LockStatus(IDirect3DSurface8* surface);
+// True when that lock succeeds.
 bool SurfaceLocks(IDirect3DSurface8* surface);
 
 // Writes tightly packed rows into the surface: through a lock when it locks,

@@ -1,11 +1,14 @@
 // zqk-selftest.exe as a user runs it: a child process with slot settings in
 // the (Wine) registry, on the real plug-in and on test-only stand-ins that
-// compose wrongly, fault or lack a hook. Its report, exit status and PNG are
-// checked.
+// compose wrongly, compose their own way, fault or lack a hook. Its report,
+// exit status and PNG are checked.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,34 @@ std::vector<std::string> LinesStartingWith(const ChildRun& run, const std::strin
   return found;
 }
 
+// The words of a line, split at spaces.
+std::vector<std::string> Words(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+std::string LastWord(const std::string& line) {
+  const std::vector<std::string> words = Words(line);
+  return words.empty() ? "" : words.back();
+}
+
+// The timing table's row for a kind on a device ("runtime" or "refusing"),
+// as words from the kind on: the table's twelve columns.
+std::vector<std::string> TimeRow(const ChildRun& run, const std::string& kind,
+                                 const std::string& device) {
+  for (const std::string& line : LinesStartingWith(run, "NOTE time " + kind + " ")) {
+    const std::vector<std::string> words = Words(line);
+    if (words.size() > 3 && words[3] == device) return {words.begin() + 2, words.end()};
+  }
+  return {};
+}
+
+const char* const kTimeColumns[] = {"surface",   "device",   "format",           "whole",
+                                    "rows",      "plug-in",  "plug-in/whole",    "plug-in/rows",
+                                    "x-runtime", "baseline", "plug-in/baseline", "way"};
+
 // Every line but the last is a finding; the last counts them.
 void ExpectWellFormedReport(const ChildRun& run) {
   ASSERT_FALSE(run.lines.empty()) << run.err;
@@ -200,8 +231,50 @@ TEST(Selftest, BuiltPluginPassesWithAndWithoutBandsAndWritesTheReferenceFrame) {
         EXPECT_EQ(line.find("; 0 copies within one surface refused"), std::string::npos) << line;
       }
     }
-    EXPECT_EQ(LinesStartingWith(run, "NOTE time image-surface  runtime ").size(), 1u) << run.out;
-    EXPECT_EQ(LinesStartingWith(run, "NOTE time image-surface  refusing ").size(), 1u) << run.out;
+    // Every frame line names one way; two image surfaces are composed in
+    // place where the runtime carries out a copy within one surface, and
+    // under the lock where it is refused.
+    for (const std::string& line : LinesStartingWith(run, "PASS frame ")) {
+      const std::string way = LastWord(line);
+      const std::string ending = "; composed " + way;
+      EXPECT_EQ(line.substr(line.size() - std::min(line.size(), ending.size())), ending) << line;
+      EXPECT_TRUE(way == "in-place" || way == "under-lock" || way == "on-device" ||
+                  way == "through-system-memory")
+          << line;
+    }
+    const bool inPlaceAccepted =
+        run.out.find("image-surface accepted and carried out") != std::string::npos;
+    for (const char* format : {"X8R8G8B8", "R5G6B5", "X1R5G5B5"}) {
+      for (const char* device : {"runtime", "refusing"}) {
+        const std::string label = std::string("PASS frame image-surface ") + format +
+                                  " 320x240 two-surfaces " + device + "-device: ";
+        const std::vector<std::string> lines = LinesStartingWith(run, label);
+        ASSERT_EQ(lines.size(), 1u) << label;
+        const bool refusing = std::string(device) == "refusing";
+        EXPECT_EQ(LastWord(lines[0]), inPlaceAccepted && !refusing ? "in-place" : "under-lock")
+            << lines[0];
+      }
+    }
+    // One NOTE a kind on whether its bands lock; render targets never do.
+    EXPECT_EQ(LinesStartingWith(run, "NOTE bands ").size(), 6u) << run.out;
+    EXPECT_EQ(LinesStartingWith(run, "NOTE bands image-surface: can be locked (").size(), 1u)
+        << run.out;
+    EXPECT_EQ(LinesStartingWith(run, "NOTE bands render-target: cannot be locked, ").size(), 1u)
+        << run.out;
+    // The timing table: its columns, and on two image surfaces the way the
+    // frame step saw.
+    const std::vector<std::string> header = TimeRow(run, "surface", "device");
+    EXPECT_EQ(header, std::vector<std::string>(std::begin(kTimeColumns), std::end(kTimeColumns)))
+        << run.out;
+    for (const char* device : {"runtime", "refusing"}) {
+      const std::vector<std::string> row = TimeRow(run, "image-surface", device);
+      ASSERT_EQ(row.size(), std::size(kTimeColumns)) << device << "\n" << run.out;
+      const std::string label = std::string("PASS frame image-surface ") + row[2] +
+                                " 320x240 two-surfaces " + device + "-device: ";
+      const std::vector<std::string> frame = LinesStartingWith(run, label);
+      ASSERT_EQ(frame.size(), 1u) << label;
+      EXPECT_EQ(row.back(), LastWord(frame[0])) << device;
+    }
 
     std::vector<uint8_t> written;
     std::string message;
@@ -210,6 +283,78 @@ TEST(Selftest, BuiltPluginPassesWithAndWithoutBandsAndWritesTheReferenceFrame) {
                                  c.stored.bottom};
     EXPECT_TRUE(written == ExpectedPng(settings)) << "the PNG is not the reference frame";
     DeleteFileA(png.c_str());
+  }
+}
+
+// Runs the self-test on a stand-in with slot 1 holding bands.
+ChildRun RunOnStandIn(const char* name) {
+  const SlotValues bands{1, 6, 10, 4};
+  WriteSlot(1, &bands);
+  return RunSelftest(kSmall + " --frames 1 --slot 1 --dll \"" + TestPlugin(name) + "\"");
+}
+
+TEST(Selftest, WayOfComposingIsToldFromWhatThePluginAskedOfTheDevice) {
+  // Stand-ins that compose image surfaces out of place, each its own way,
+  // painting the bands by copies from a black image surface of band size
+  // (which is not the system-memory way).
+  struct WayCase {
+    const char* plugin;
+    const char* way;
+  };
+  for (const WayCase& c : {WayCase{"zqk_test_through_render_target", "on-device"},
+                           WayCase{"zqk_test_through_image_surface", "through-system-memory"}}) {
+    SCOPED_TRACE(c.plugin);
+    const ChildRun run = RunOnStandIn(c.plugin);
+    ExpectWellFormedReport(run);
+    EXPECT_TRUE(LinesStartingWith(run, "FAIL frame image-surface ").empty()) << run.out;
+    EXPECT_EQ(LinesStartingWith(run, "PASS frame image-surface ").size(), 18u) << run.out;
+    for (const std::string& line : LinesStartingWith(run, "PASS frame image-surface ")) {
+      EXPECT_EQ(LastWord(line), c.way) << line;
+    }
+    for (const char* device : {"runtime", "refusing"}) {
+      const std::vector<std::string> row = TimeRow(run, "image-surface", device);
+      ASSERT_FALSE(row.empty()) << run.out;
+      EXPECT_EQ(row.back(), c.way) << device;
+    }
+  }
+}
+
+TEST(Selftest, RefusingDeviceCopiesOnlyTheFirstRectangleOfACall) {
+  // A stand-in that gathers the first eye's rows with one call of many
+  // rectangles: the refusing device copies the first and drops the rest.
+  const ChildRun run = RunOnStandIn("zqk_test_through_image_surface_in_one_call");
+  EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
+  ExpectWellFormedReport(run);
+  for (const char* layout : {"two-surfaces", "side-by-side", "same-surface"}) {
+    const std::string label =
+        std::string("FAIL frame image-surface X8R8G8B8 320x240 ") + layout + " refusing-device: ";
+    const std::vector<std::string> fails = LinesStartingWith(run, label);
+    ASSERT_EQ(fails.size(), 1u) << label << "\n" << run.out;
+    EXPECT_NE(fails[0].find(" is wrong from column "), std::string::npos) << fails[0];
+    EXPECT_NE(fails[0].find("; 1 CopyRects call of several rectangles cut to its first; composed "
+                            "through-system-memory"),
+              std::string::npos)
+        << fails[0];
+  }
+}
+
+TEST(Selftest, TemporaryStillHeldAfterTheCallFails) {
+  const ChildRun run = RunOnStandIn("zqk_test_through_render_target_kept");
+  EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
+  ExpectWellFormedReport(run);
+  // The frame itself is right; the render target it went through lives on.
+  for (const char* device : {"runtime-device", "refusing-device"}) {
+    const std::string frame =
+        std::string("frame image-surface X8R8G8B8 320x240 two-surfaces ") + device + ": ";
+    EXPECT_EQ(LinesStartingWith(run, "PASS " + frame).size(), 0u) << run.out;
+    EXPECT_EQ(LinesStartingWith(run, "FAIL " + frame).size(), 1u) << run.out;
+    EXPECT_EQ(LinesStartingWith(run, "FAIL " + frame +
+                                         "1 of the surfaces and textures made during the call "
+                                         "still held after ZQK_DD8PreDisplay returned; composed "
+                                         "on-device")
+                  .size(),
+              1u)
+        << run.out;
   }
 }
 
@@ -299,7 +444,8 @@ TEST(Selftest, PictureThatCannotBeWrittenFailsAndLeavesNoFile) {
   const ChildRun run = RunSelftest(kSmall + " --frames 1 --frame Z:\\no\\such\\folder\\frame.png");
   EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
   ExpectWellFormedReport(run);
-  const std::vector<std::string> fails = LinesStartingWith(run, "FAIL ");
+  // The frames are the other test's; here only the picture's line counts.
+  const std::vector<std::string> fails = LinesStartingWith(run, "FAIL picture");
   ASSERT_EQ(fails.size(), 1u) << run.out;
   EXPECT_EQ(fails[0].rfind("FAIL picture: cannot write Z:\\no\\such\\folder\\frame.png", 0), 0u)
       << fails[0];

@@ -1,0 +1,21 @@
+// Which way a plug-in composed a frame, told from what it asked of the
+// device during the hook call: the plug-in exports only its hooks, so the
+// device's side is all there is to see.
+#pragma once
+
+#include <cstdint>
+
+#include "tools/selftest/refusing_device.h"
+
+// One word for a report, the first of these that applies:
+// - "in-place": the runtime carried out copies within the first surface;
+// - "through-system-memory": rows were copied out of the first surface into
+//   an image surface made during the call (a whole-surface copy into one of
+//   the first surface's size, where no render target can be made);
+// - "on-device": a render target was made during the call, to gather the
+//   frame in and copy it back;
+// - "none": nothing was asked of the device and the frame was refused;
+// - "under-lock": none of the above, so the rows moved under locks. Image
+//   surfaces made only to be copied from (a black one for the bands, a
+//   second eye filled under its lock) do not change this.
+const char* CompositionWay(const DeviceCalls& calls, int32_t answer);
