@@ -108,7 +108,7 @@ int32_t RewriteSecondImage(PlatformDevice* device, PlatformSurface* first,
   LockedPixels into{};
   LockedPixels from{};
   // Surfaces that both lock: the processor copies it.
-  if (bytesPerPixel != 0 && LockPixels(second, bytesPerPixel, &from)) {
+  if (bytesPerPixel != 0 && LockPixelsForReading(second, bytesPerPixel, &from)) {
     const bool locked = LockPixels(first, bytesPerPixel, &into);
     if (locked) {
       CopyMappedRowsOnCpu(from, rows.second, into, rows, rows.secondStart, rows.secondEnd);

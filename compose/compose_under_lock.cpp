@@ -59,7 +59,11 @@ bool FindSecondImage(PlatformDevice* device, const LockedPixels& firstPixels,
     source->gathered = true;
     return true;
   }
-  if (LockPixels(second, bytesPerPixel, &source->pixels)) {
+  // Between two default-pool surfaces the device copies the rows itself: a
+  // lock there reads the surface back from the device's memory.
+  const bool bothInDefaultPool =
+      firstDesc.pool == PLATFORM_POOL_DEFAULT && secondDesc.pool == PLATFORM_POOL_DEFAULT;
+  if (!bothInDefaultPool && LockPixelsForReading(second, bytesPerPixel, &source->pixels)) {
     source->locked = second;
     return true;
   }

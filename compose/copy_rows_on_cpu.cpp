@@ -24,6 +24,13 @@ bool LockPixels(PlatformSurface* surface, uint32_t bytesPerPixel, LockedPixels* 
   return true;
 }
 
+bool LockPixelsForReading(PlatformSurface* surface, uint32_t bytesPerPixel, LockedPixels* pixels) {
+  LockedRect locked{};
+  if (SurfaceLockForReading(surface, &locked) != PLATFORM_D3D_OK) return false;
+  *pixels = LockedPixels{static_cast<uint8_t*>(locked.bits), locked.pitch, bytesPerPixel};
+  return true;
+}
+
 void MoveFirstImageRows(const LockedPixels& first, const FrameRows& rows) {
   const Rect& f = rows.frame;
   const size_t bytes = RowBytes(first, rows);

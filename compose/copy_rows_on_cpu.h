@@ -16,6 +16,9 @@ struct LockedPixels {
 // False, with nothing locked, when it does not lock.
 bool LockPixels(PlatformSurface* surface, uint32_t bytesPerPixel, LockedPixels* pixels);
 
+// The same for a surface the processor only reads.
+bool LockPixelsForReading(PlatformSurface* surface, uint32_t bytesPerPixel, LockedPixels* pixels);
+
 // Moves the first image's rows inside the frame of `first`: downward from
 // the crossover, then upward from it, so that no row is read after it has
 // been rewritten, as the in-place copies do.

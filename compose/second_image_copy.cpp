@@ -21,7 +21,7 @@ bool GatherManagedImage(PlatformDevice* device, PlatformSurface* second,
   LockedPixels from{};
   LockedPixels into{};
   bool done = false;
-  if (LockPixels(second, bytesPerPixel, &from)) {
+  if (LockPixelsForReading(second, bytesPerPixel, &from)) {
     if (LockPixels(gathered, bytesPerPixel, &into)) {
       GatherMappedRowsOnCpu(from, rows.second, into, rows, rows.secondStart, rows.secondEnd);
       SurfaceUnlock(gathered);

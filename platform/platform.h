@@ -42,7 +42,12 @@ int32_t SurfaceGetDesc(PlatformSurface* surface, SurfaceDesc* desc);
 // the lock holds and `locked` gives access to every pixel.
 int32_t SurfaceLock(PlatformSurface* surface, LockedRect* locked);
 
-// Ends a lock taken with SurfaceLock.
+// Locks the whole surface for reading only (no rectangle,
+// D3DLOCK_READONLY), on the terms of SurfaceLock: the runtime then has
+// nothing to write back when the lock ends.
+int32_t SurfaceLockForReading(PlatformSurface* surface, LockedRect* locked);
+
+// Ends a lock taken with SurfaceLock or SurfaceLockForReading.
 int32_t SurfaceUnlock(PlatformSurface* surface);
 
 // Copies one rectangle of `source` to `destination` at `destinationPoint`

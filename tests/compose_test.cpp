@@ -555,6 +555,14 @@ TEST(ComposeOverUnder, EveryPairOfKindsComposesWithOnlyTheCopiesEveryRuntimeDoes
           EXPECT_EQ(pair.device.sameSurfaceCopies, 1u) << where;
           EXPECT_EQ(pair.device.temporaryRenderTargetsCreated, firstLocks ? 0u : 1u) << where;
           EXPECT_EQ(pair.device.defaultPoolReadbacks, readBack ? 1u : 0u) << where;
+          // The second surface is only ever locked for reading, and never
+          // when the device can copy it between two default-pool surfaces.
+          const bool secondInDefaultPool = secondKind == SoftSurfaceKind::kRenderTarget ||
+                                           secondKind == SoftSurfaceKind::kLockableRenderTarget;
+          EXPECT_EQ(pair.second->lockCalls, pair.second->readOnlyLockCalls) << where;
+          if (firstInDefaultPool && secondInDefaultPool) {
+            EXPECT_EQ(pair.second->lockCalls, 0u) << where;
+          }
           Destroy(pair);
         }
       }

@@ -131,6 +131,11 @@ int32_t SurfaceLock(PlatformSurface* surface, LockedRect* locked) {
   return PLATFORM_D3D_OK;
 }
 
+int32_t SurfaceLockForReading(PlatformSurface* surface, LockedRect* locked) {
+  if (surface != nullptr) ++surface->readOnlyLockCalls;
+  return SurfaceLock(surface, locked);
+}
+
 int32_t SurfaceUnlock(PlatformSurface* surface) {
   if (surface == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
   ++surface->unlockCalls;

@@ -21,9 +21,10 @@ struct PlatformSurface {
   uint32_t usage;       // PLATFORM_USAGE_* bits
   int32_t lockRefusal;  // status SurfaceLock answers with; 0 lets locks through
   bool locked;
-  uint32_t lockCalls;    // every SurfaceLock call, refused or not
-  uint32_t unlockCalls;  // every SurfaceUnlock call
-  void* mapping;         // owned memory, or null for memory supplied by the caller
+  uint32_t lockCalls;          // every SurfaceLock call, refused or not (reading ones too)
+  uint32_t readOnlyLockCalls;  // the SurfaceLockForReading calls among them
+  uint32_t unlockCalls;        // every SurfaceUnlock call
+  void* mapping;               // owned memory, or null for memory supplied by the caller
   size_t mappingSize;
   PlatformDevice* temporaryOf;  // the device that made it as a temporary surface, or null
 };

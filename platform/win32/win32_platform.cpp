@@ -37,13 +37,21 @@ int32_t SurfaceGetDesc(PlatformSurface* surface, SurfaceDesc* desc) {
   return static_cast<int32_t>(status);
 }
 
-int32_t SurfaceLock(PlatformSurface* surface, LockedRect* locked) {
+static int32_t LockWhole(PlatformSurface* surface, LockedRect* locked, DWORD flags) {
   if (surface == nullptr || locked == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
   D3DLOCKED_RECT lockedRect{};
-  const HRESULT status = AsSurface(surface)->LockRect(&lockedRect, nullptr, 0);
+  const HRESULT status = AsSurface(surface)->LockRect(&lockedRect, nullptr, flags);
   locked->pitch = lockedRect.Pitch;
   locked->bits = lockedRect.pBits;
   return static_cast<int32_t>(status);
+}
+
+int32_t SurfaceLock(PlatformSurface* surface, LockedRect* locked) {
+  return LockWhole(surface, locked, 0);
+}
+
+int32_t SurfaceLockForReading(PlatformSurface* surface, LockedRect* locked) {
+  return LockWhole(surface, locked, D3DLOCK_READONLY);
 }
 
 int32_t SurfaceUnlock(PlatformSurface* surface) {
