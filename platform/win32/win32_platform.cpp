@@ -76,9 +76,21 @@ int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,
       d3dDevice->CopyRects(AsSurface(source), nullptr, 0, AsSurface(destination), nullptr));
 }
 
-// Hands a surface the runtime made to the caller, or drops it when the
-// runtime's answer is not a plain success with a surface.
-static int32_t Adopt(HRESULT status, IDirect3DSurface8* created, PlatformSurface** surface) {
+// Makes a surface for one call: an image surface in system memory, or a
+// render target that does not lock. `*surface` is null unless the runtime
+// answers a plain success with a surface.
+static int32_t CreateTemporary(PlatformDevice* device, uint32_t format, uint32_t width,
+                               uint32_t height, bool renderTarget, PlatformSurface** surface) {
+  if (surface == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  *surface = nullptr;
+  if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  IDirect3DDevice8* d3dDevice = reinterpret_cast<IDirect3DDevice8*>(device);
+  const D3DFORMAT d3dFormat = static_cast<D3DFORMAT>(format);
+  IDirect3DSurface8* created = nullptr;
+  const HRESULT status = renderTarget
+                             ? d3dDevice->CreateRenderTarget(width, height, d3dFormat,
+                                                             D3DMULTISAMPLE_NONE, FALSE, &created)
+                             : d3dDevice->CreateImageSurface(width, height, d3dFormat, &created);
   if (FAILED(status) || created == nullptr) {
     if (created != nullptr) created->Release();
     return FAILED(status) ? static_cast<int32_t>(status) : PLATFORM_D3DERR_INVALIDCALL;
@@ -89,26 +101,12 @@ static int32_t Adopt(HRESULT status, IDirect3DSurface8* created, PlatformSurface
 
 int32_t DeviceCreateTemporarySurface(PlatformDevice* device, uint32_t format, uint32_t width,
                                      uint32_t height, PlatformSurface** surface) {
-  if (surface == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
-  *surface = nullptr;
-  if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
-  IDirect3DDevice8* d3dDevice = reinterpret_cast<IDirect3DDevice8*>(device);
-  IDirect3DSurface8* created = nullptr;
-  const HRESULT status =
-      d3dDevice->CreateImageSurface(width, height, static_cast<D3DFORMAT>(format), &created);
-  return Adopt(status, created, surface);
+  return CreateTemporary(device, format, width, height, false, surface);
 }
 
 int32_t DeviceCreateTemporaryRenderTarget(PlatformDevice* device, uint32_t format, uint32_t width,
                                           uint32_t height, PlatformSurface** surface) {
-  if (surface == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
-  *surface = nullptr;
-  if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
-  IDirect3DDevice8* d3dDevice = reinterpret_cast<IDirect3DDevice8*>(device);
-  IDirect3DSurface8* created = nullptr;
-  const HRESULT status = d3dDevice->CreateRenderTarget(
-      width, height, static_cast<D3DFORMAT>(format), D3DMULTISAMPLE_NONE, FALSE, &created);
-  return Adopt(status, created, surface);
+  return CreateTemporary(device, format, width, height, true, surface);
 }
 
 void TemporarySurfaceRelease(PlatformSurface* surface) {

@@ -17,6 +17,7 @@
 #include "platform/software/software_host.h"
 #include "settings/slot_settings.h"
 #include "tests/fuzz/guarded_surface.h"
+#include "tests/support/emulated_runtimes.h"
 #include "tests/support/reference_frame.h"
 #include "tests/support/slot_registry.h"
 
@@ -57,24 +58,12 @@ bool FillAccepts(uint32_t format) {
   return (format >= 20 && format <= 27) || format == 29 || format == 30 || format == 41;
 }
 
-// The kinds of surface, by the two bits the input gives them.
+// The kinds of surface, by the two bits the input gives them, in the order
+// of kSoftSurfaceKinds.
 enum : uint32_t { kImage = 0, kManaged = 1, kLockableRenderTarget = 2, kRenderTarget = 3 };
 
 void SetKind(PlatformSurface* surface, uint32_t kind) {
-  switch (kind) {
-    case kImage:
-      SoftSurfaceSetKind(surface, PLATFORM_POOL_SYSTEMMEM, 0, true);
-      return;
-    case kManaged:
-      SoftSurfaceSetKind(surface, PLATFORM_POOL_MANAGED, 0, true);
-      return;
-    case kLockableRenderTarget:
-      SoftSurfaceSetKind(surface, PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, true);
-      return;
-    default:
-      SoftSurfaceSetKind(surface, PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, false);
-      return;
-  }
+  SetSurfaceKind(surface, kSoftSurfaceKinds[kind]);
 }
 
 struct SurfaceShape {
