@@ -56,3 +56,10 @@ ensure_win32_packages() {
   ensure_i386_architecture
   ensure_packages wine wine32:i386 xvfb xauth libgl1-mesa-dri:i386
 }
+
+# What the Direct3D 8 runtimes beside Wine's own need: 32-bit Vulkan and
+# Mesa's lavapipe, the CPU driver DXVK runs on here.
+ensure_win32_runtime_packages() {
+  ensure_i386_architecture
+  ensure_packages mesa-vulkan-drivers:i386 libvulkan1:i386
+}
