@@ -1,4 +1,4 @@
-// The plug-in on every kind of surface a host may hand it, with Wine's own
+// The plug-in on every kind of surface a host may hand it, with the runtime's own
 // device and with the same device made to refuse copies within one surface,
 // as the reference runtime does: two surfaces, and one surface as both eyes.
 #include <gtest/gtest.h>
@@ -123,7 +123,7 @@ TEST(SurfaceKinds, FramesMatchTheReferenceOnEveryKindWithBothDevices) {
   const D3DFORMAT screenFormat = LockableBackBufferParameters().BackBufferFormat;
   IDirect3DDevice8* refusing = CreateSameSurfaceRefusingDevice(real);
   ASSERT_NE(refusing, nullptr);
-  const HostDevice hosts[] = {{real, false, "Wine's device"},
+  const HostDevice hosts[] = {{real, false, "the runtime's device"},
                               {refusing, true, "device refusing copies within one surface"}};
   for (const FrameSettings& settings : kSettings) {
     ConfigureSlot(kSlot, settings);
