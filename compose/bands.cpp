@@ -17,17 +17,20 @@ uint32_t Largest(uint32_t a, uint32_t b, uint32_t c) {
   return ab > c ? ab : c;
 }
 
-// Makes the black surface once. False when the runtime cannot make it or
-// the fill cannot paint it (a format whose black the fill does not write).
-bool EnsureBlackSource(PlatformDevice* device, uint32_t format, uint32_t width, uint32_t rows,
-                       BlackSource* black) {
+// Makes the black surface once, in the format of `surface`. False when the
+// runtime cannot make it or the fill cannot paint it (a format whose black
+// the fill does not write).
+bool EnsureBlackSource(PlatformDevice* device, PlatformSurface* surface, uint32_t width,
+                       uint32_t rows, BlackSource* black) {
   if (!black->tried) {
     black->tried = true;
+    SurfaceDesc desc{};
+    SurfaceGetDesc(surface, &desc);
     uint32_t byteWidth = 0;
-    EncodePixelForFormat(format, &byteWidth, 0, 0, 0);
+    EncodePixelForFormat(desc.format, &byteWidth, 0, 0, 0);
     PlatformSurface* made = nullptr;
     if (byteWidth != 0 &&
-        DeviceCreateTemporarySurface(device, format, width, rows, &made) == PLATFORM_D3D_OK) {
+        DeviceCreateTemporarySurface(device, desc.format, width, rows, &made) == PLATFORM_D3D_OK) {
       if (FillSurfaceRect(made, 0, 0, 0, width, rows) == RESULT_OK) {
         black->surface = made;
       } else {
@@ -45,11 +48,9 @@ int32_t PaintBand(PlatformDevice* device, PlatformSurface* surface, const Rect& 
   const int32_t filled = FillSurfaceRect(surface, 0, static_cast<uint32_t>(frame.left), top,
                                          static_cast<uint32_t>(frame.right), top + rows);
   if (filled != RESULT_LOCK_FAILED) return filled;
-  SurfaceDesc desc{};
-  SurfaceGetDesc(surface, &desc);
   const uint32_t width = static_cast<uint32_t>(frame.right - frame.left);
   if (width == 0) return RESULT_OK;
-  if (!EnsureBlackSource(device, desc.format, width, tallest, black)) return RESULT_LOCK_FAILED;
+  if (!EnsureBlackSource(device, surface, width, tallest, black)) return RESULT_LOCK_FAILED;
   const Rect band{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(rows)};
   const Point at{frame.left, static_cast<int32_t>(top)};
   return DeviceCopyRect(device, black->surface, &band, surface, &at) == PLATFORM_D3D_OK

@@ -43,10 +43,6 @@ bool AcceptInputs(PlatformDevice* device, PlatformSurface* first, const Rect* fi
   return firstDesc->format == secondDesc->format;
 }
 
-bool Overlap(const Rect& a, const Rect& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 // Smallest c with c x divisor >= dividend; `start` when the divisor is 0.
 uint32_t CeilDivide(uint32_t dividend, uint32_t divisor, uint32_t start) {
   if (divisor == 0) return start;
@@ -139,7 +135,7 @@ int32_t ComposeImageRows(PlatformDevice* device, PlatformSurface* first,
   // must be read as it was before the first one moved. And without a copy
   // within the surface first, nothing shows that the runtime is one that
   // takes the in-place calls and does them right.
-  if ((second == first && Overlap(rows.frame, rows.second)) || (noFirstImage && second != first)) {
+  if ((second == first && SecondOverlapsFrame(rows)) || (noFirstImage && second != first)) {
     return ComposeBySurfaceKind(device, first, firstDesc, second, secondDesc, rows);
   }
   switch (CopyRowsInPlace(device, first, second, rows)) {

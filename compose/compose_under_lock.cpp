@@ -5,10 +5,6 @@
 
 namespace {
 
-bool Overlap(const Rect& a, const Rect& b) {
-  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 // Where the processor reads the second image from, and what to undo after.
 struct SecondImageOnCpu {
   LockedPixels pixels;
@@ -47,7 +43,7 @@ bool FindSecondImage(PlatformDevice* device, const LockedPixels& firstPixels,
   *source = SecondImageOnCpu{firstPixels, rows.second, false, false, nullptr, nullptr};
   if (rows.secondEnd == rows.secondStart) return true;
   if (second == first) {
-    if (!Overlap(rows.frame, rows.second)) return true;
+    if (!SecondOverlapsFrame(rows)) return true;
     // The first image's moves would overwrite rows the second still needs.
     if (!CreateTemporary(device, firstDesc.format, FrameWidth(rows),
                          rows.secondEnd - rows.secondStart, source) ||

@@ -15,20 +15,26 @@ size_t RowBytes(const LockedPixels& pixels, const FrameRows& rows) {
   return size_t{FrameWidth(rows)} * pixels.bytesPerPixel;
 }
 
-}  // namespace
-
-bool LockPixels(PlatformSurface* surface, uint32_t bytesPerPixel, LockedPixels* pixels) {
-  LockedRect locked{};
-  if (SurfaceLock(surface, &locked) != PLATFORM_D3D_OK) return false;
+// The pixels a lock answered with, when it answered 0.
+bool Locked(int32_t status, const LockedRect& locked, uint32_t bytesPerPixel,
+            LockedPixels* pixels) {
+  if (status != PLATFORM_D3D_OK) return false;
   *pixels = LockedPixels{static_cast<uint8_t*>(locked.bits), locked.pitch, bytesPerPixel};
   return true;
 }
 
+}  // namespace
+
+bool LockPixels(PlatformSurface* surface, uint32_t bytesPerPixel, LockedPixels* pixels) {
+  LockedRect locked{};
+  const int32_t status = SurfaceLock(surface, &locked);
+  return Locked(status, locked, bytesPerPixel, pixels);
+}
+
 bool LockPixelsForReading(PlatformSurface* surface, uint32_t bytesPerPixel, LockedPixels* pixels) {
   LockedRect locked{};
-  if (SurfaceLockForReading(surface, &locked) != PLATFORM_D3D_OK) return false;
-  *pixels = LockedPixels{static_cast<uint8_t*>(locked.bits), locked.pitch, bytesPerPixel};
-  return true;
+  const int32_t status = SurfaceLockForReading(surface, &locked);
+  return Locked(status, locked, bytesPerPixel, pixels);
 }
 
 void MoveFirstImageRows(const LockedPixels& first, const FrameRows& rows) {

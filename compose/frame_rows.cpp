@@ -4,6 +4,12 @@ uint32_t FrameWidth(const FrameRows& rows) {
   return static_cast<uint32_t>(rows.frame.right - rows.frame.left);
 }
 
+bool SecondOverlapsFrame(const FrameRows& rows) {
+  const Rect& a = rows.frame;
+  const Rect& b = rows.second;
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
 int32_t CopyImageRow(PlatformDevice* device, PlatformSurface* source, const Rect& sourceRect,
                      uint32_t sourceRow, PlatformSurface* destination, const Rect& frame,
                      uint32_t frameRow) {

@@ -24,6 +24,10 @@ struct FrameRows {
 // Columns of the frame.
 uint32_t FrameWidth(const FrameRows& rows);
 
+// True when the second rectangle shares a pixel with the frame (which
+// matters only when both lie in one surface).
+bool SecondOverlapsFrame(const FrameRows& rows);
+
 // Copies image row `sourceRow` of `sourceRect` in `source` to frame row
 // `frameRow` of `frame` in `destination` with one CopyRects call. Returns the
 // runtime's status.

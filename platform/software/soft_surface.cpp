@@ -320,37 +320,39 @@ int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,
   return PLATFORM_D3D_OK;
 }
 
-int32_t DeviceCreateTemporarySurface(PlatformDevice* device, uint32_t format, uint32_t width,
-                                     uint32_t height, PlatformSurface** surface) {
+// A surface made for one call, of the kind `pool`, `usage` and `locks`
+// name; refused while the device's switch `refusal` is on, else counted in
+// its `created` and in the surfaces alive.
+static int32_t CreateTemporary(PlatformDevice* device, bool PlatformDevice::*refusal,
+                               uint32_t PlatformDevice::*created, uint32_t format, uint32_t width,
+                               uint32_t height, uint32_t pool, uint32_t usage, bool locks,
+                               PlatformSurface** surface) {
   if (surface == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
   *surface = nullptr;
-  if (device == nullptr || device->refuseTemporarySurfaces) return PLATFORM_D3DERR_INVALIDCALL;
-  PlatformSurface* created = SoftSurfaceCreate(format, width, height);
-  if (created == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
-  SoftSurfaceSetKind(created, PLATFORM_POOL_SYSTEMMEM, 0, true);
-  created->temporaryOf = device;
-  ++device->temporarySurfacesCreated;
+  if (device == nullptr || device->*refusal) return PLATFORM_D3DERR_INVALIDCALL;
+  PlatformSurface* made = SoftSurfaceCreate(format, width, height);
+  if (made == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  SoftSurfaceSetKind(made, pool, usage, locks);
+  made->temporaryOf = device;
+  ++(device->*created);
   ++device->temporarySurfacesAlive;
-  *surface = created;
+  *surface = made;
   return PLATFORM_D3D_OK;
+}
+
+int32_t DeviceCreateTemporarySurface(PlatformDevice* device, uint32_t format, uint32_t width,
+                                     uint32_t height, PlatformSurface** surface) {
+  return CreateTemporary(device, &PlatformDevice::refuseTemporarySurfaces,
+                         &PlatformDevice::temporarySurfacesCreated, format, width, height,
+                         PLATFORM_POOL_SYSTEMMEM, 0, true, surface);
 }
 
 int32_t DeviceCreateTemporaryRenderTarget(PlatformDevice* device, uint32_t format, uint32_t width,
                                           uint32_t height, PlatformSurface** surface) {
-  if (surface == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
-  *surface = nullptr;
-  if (device == nullptr || device->refuseTemporaryRenderTargets) {
-    return PLATFORM_D3DERR_INVALIDCALL;
-  }
-  PlatformSurface* created = SoftSurfaceCreate(format, width, height);
-  if (created == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
   // Not lockable, as the plug-in asks.
-  SoftSurfaceSetKind(created, PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, false);
-  created->temporaryOf = device;
-  ++device->temporaryRenderTargetsCreated;
-  ++device->temporarySurfacesAlive;
-  *surface = created;
-  return PLATFORM_D3D_OK;
+  return CreateTemporary(device, &PlatformDevice::refuseTemporaryRenderTargets,
+                         &PlatformDevice::temporaryRenderTargetsCreated, format, width, height,
+                         PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, false, surface);
 }
 
 void TemporarySurfaceRelease(PlatformSurface* surface) {

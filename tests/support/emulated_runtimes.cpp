@@ -1,5 +1,7 @@
 #include "tests/support/emulated_runtimes.h"
 
+#include <cstddef>
+
 std::string EmulatedRuntimeName(EmulatedRuntime runtime) {
   switch (runtime) {
     case EmulatedRuntime::kLenient:
@@ -25,33 +27,30 @@ PlatformDevice EmulatedDevice(EmulatedRuntime runtime) {
   return device;
 }
 
-std::string SoftSurfaceKindName(SoftSurfaceKind kind) {
-  switch (kind) {
-    case SoftSurfaceKind::kImage:
-      return "image surface";
-    case SoftSurfaceKind::kManaged:
-      return "managed surface";
-    case SoftSurfaceKind::kLockableRenderTarget:
-      return "lockable render target";
-    case SoftSurfaceKind::kRenderTarget:
-      return "render target";
-  }
-  return "?";
-}
+namespace {
+
+// What each kind is, in the order of SoftSurfaceKind.
+struct KindTraits {
+  const char* name;
+  uint32_t pool;
+  uint32_t usage;
+  bool locks;
+};
+
+constexpr KindTraits kKindTraits[] = {
+    {"image surface", PLATFORM_POOL_SYSTEMMEM, 0, true},
+    {"managed surface", PLATFORM_POOL_MANAGED, 0, true},
+    {"lockable render target", PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, true},
+    {"render target", PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, false},
+};
+
+const KindTraits& Traits(SoftSurfaceKind kind) { return kKindTraits[static_cast<size_t>(kind)]; }
+
+}  // namespace
+
+std::string SoftSurfaceKindName(SoftSurfaceKind kind) { return Traits(kind).name; }
 
 void SetSurfaceKind(PlatformSurface* surface, SoftSurfaceKind kind) {
-  switch (kind) {
-    case SoftSurfaceKind::kImage:
-      SoftSurfaceSetKind(surface, PLATFORM_POOL_SYSTEMMEM, 0, true);
-      return;
-    case SoftSurfaceKind::kManaged:
-      SoftSurfaceSetKind(surface, PLATFORM_POOL_MANAGED, 0, true);
-      return;
-    case SoftSurfaceKind::kLockableRenderTarget:
-      SoftSurfaceSetKind(surface, PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, true);
-      return;
-    case SoftSurfaceKind::kRenderTarget:
-      SoftSurfaceSetKind(surface, PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, false);
-      return;
-  }
+  const KindTraits& traits = Traits(kind);
+  SoftSurfaceSetKind(surface, traits.pool, traits.usage, traits.locks);
 }
