@@ -151,6 +151,36 @@ int32_t ComposeImageRows(PlatformDevice* device, PlatformSurface* first,
   return ComposeBySurfaceKind(device, first, firstDesc, second, secondDesc, rows);
 }
 
+// Composes the checked frame with `map`, built for its key.
+int32_t ComposeWithRowMap(PlatformDevice* device, PlatformSurface* first,
+                          const SurfaceDesc& firstDesc, PlatformSurface* second,
+                          const SurfaceDesc& secondDesc, const Rect& frame, const Rect& secondRect,
+                          const uint32_t* map, uint32_t leftOnTop, uint32_t topBlackLines,
+                          uint32_t midBlackLines, uint32_t bottomBlackLines) {
+  const uint32_t height = static_cast<uint32_t>(frame.bottom - frame.top);
+  const OverUnderLayout layout =
+      ComputeOverUnderLayout(height, topBlackLines, midBlackLines, bottomBlackLines);
+  const FrameRows rows =
+      PlanFrameRows(map, frame, secondRect, layout, height, leftOnTop, topBlackLines);
+
+  const int32_t copied = ComposeImageRows(device, first, firstDesc, second, secondDesc, rows);
+  if (copied != RESULT_OK) return copied;
+  return PaintBlackBands(device, first, frame, layout, topBlackLines, midBlackLines,
+                         bottomBlackLines);
+}
+
+// When every cached map is being read by compositions on other threads,
+// this one builds its own on the stack, kept out of the usual path's frame.
+__attribute__((noinline)) int32_t ComposeWithOwnRowMap(
+    PlatformDevice* device, PlatformSurface* first, const SurfaceDesc& firstDesc,
+    PlatformSurface* second, const SurfaceDesc& secondDesc, const Rect& frame,
+    const Rect& secondRect, const RowMapKey& key, uint32_t leftOnTop) {
+  uint32_t map[ROW_MAP_CAPACITY];
+  BuildOwnRowMap(key, map);
+  return ComposeWithRowMap(device, first, firstDesc, second, secondDesc, frame, secondRect, map,
+                           leftOnTop, key.topBlackLines, key.midBlackLines, key.bottomBlackLines);
+}
+
 }  // namespace
 
 int32_t ComposeOverUnder(PlatformDevice* device, PlatformSurface* first, const Rect* firstRect,
@@ -164,22 +194,20 @@ int32_t ComposeOverUnder(PlatformDevice* device, PlatformSurface* first, const R
     return RESULT_REJECTED;
   }
   const Rect& frame = *firstRect;
-  const uint32_t height = static_cast<uint32_t>(frame.bottom - frame.top);
-
   const RowMapKey key{topBlackLines,
                       bottomBlackLines,
                       midBlackLines,
-                      height,
+                      static_cast<uint32_t>(frame.bottom - frame.top),
                       static_cast<uint32_t>(frame.top),
                       static_cast<uint32_t>(frame.left)};
-  const uint32_t* map = PrepareRowMap(key);
-  const OverUnderLayout layout =
-      ComputeOverUnderLayout(height, topBlackLines, midBlackLines, bottomBlackLines);
-  const FrameRows rows =
-      PlanFrameRows(map, frame, *secondRect, layout, height, leftOnTop, topBlackLines);
-
-  const int32_t copied = ComposeImageRows(device, first, firstDesc, second, secondDesc, rows);
-  if (copied != RESULT_OK) return copied;
-  return PaintBlackBands(device, first, frame, layout, topBlackLines, midBlackLines,
-                         bottomBlackLines);
+  const RowMapLoan loan = BorrowRowMap(key);
+  if (loan.map == nullptr) {
+    return ComposeWithOwnRowMap(device, first, firstDesc, second, secondDesc, frame, *secondRect,
+                                key, leftOnTop);
+  }
+  const int32_t result =
+      ComposeWithRowMap(device, first, firstDesc, second, secondDesc, frame, *secondRect, loan.map,
+                        leftOnTop, topBlackLines, midBlackLines, bottomBlackLines);
+  ReturnRowMap(loan);
+  return result;
 }

@@ -84,6 +84,10 @@ int32_t DeviceCreateTemporaryRenderTarget(PlatformDevice* device, uint32_t forma
 // DeviceCreateTemporaryRenderTarget.
 void TemporarySurfaceRelease(PlatformSurface* surface);
 
+// Gives the rest of this thread's time slice to another thread that is ready
+// to run (SwitchToThread); returns at once when there is none.
+void ThreadYield();
+
 // HKEY_LOCAL_MACHINE.
 PlatformKey* RegistryLocalMachine();
 

@@ -1,13 +1,26 @@
 #include "settings/slot_settings.h"
 
 #include "platform/platform.h"
+#include "platform/spin_lock.h"
 #include "settings/registry_reader.h"
 
-// One table per setting, indexed by slot.
+// One table per setting, indexed by slot. A slot's four values are written
+// and read together under the lock, so a display call on one thread never
+// sees a mix of an initialisation on another.
+static SpinLock g_settingsLock;
 static uint32_t g_leftOnTop[SLOT_COUNT];
 static uint32_t g_topBlackLines[SLOT_COUNT];
 static uint32_t g_midBlackLines[SLOT_COUNT];
 static uint32_t g_bottomBlackLines[SLOT_COUNT];
+
+static void PublishSlotSettings(uint32_t slot, const SlotSettings& settings) {
+  AcquireSpinLock(&g_settingsLock);
+  g_leftOnTop[slot] = settings.leftOnTop;
+  g_topBlackLines[slot] = settings.topBlackLines;
+  g_midBlackLines[slot] = settings.midBlackLines;
+  g_bottomBlackLines[slot] = settings.bottomBlackLines;
+  ReleaseSpinLock(&g_settingsLock);
+}
 
 void FormatSettingsKeyPath(uint32_t slot, char* buffer) {
   static const char kPrefix[] = "SOFTWARE\\ZQK\\VANTREL\\ORKAS\\";
@@ -27,24 +40,26 @@ int32_t LoadSlotSettings(uint32_t slot) {
   if (slot >= SLOT_COUNT) return RESULT_BAD_CALL;
   char path[SETTINGS_KEY_PATH_CAPACITY];
   FormatSettingsKeyPath(slot, path);
+  // Read whole before any of it is stored: the slot keeps its old values
+  // until all four new ones are known.
   PlatformKey* root = RegistryLocalMachine();
-  ReadDwordSetting(root, path, "LeftOnTop", &g_leftOnTop[slot], 0);
-  ReadDwordSetting(root, path, "TopBlackLines", &g_topBlackLines[slot], 0);
-  ReadDwordSetting(root, path, "MidBlackLines", &g_midBlackLines[slot], 0);
-  ReadDwordSetting(root, path, "BottomBlackLines", &g_bottomBlackLines[slot], 0);
+  SlotSettings loaded{};
+  ReadDwordSetting(root, path, "LeftOnTop", &loaded.leftOnTop, 0);
+  ReadDwordSetting(root, path, "TopBlackLines", &loaded.topBlackLines, 0);
+  ReadDwordSetting(root, path, "MidBlackLines", &loaded.midBlackLines, 0);
+  ReadDwordSetting(root, path, "BottomBlackLines", &loaded.bottomBlackLines, 0);
+  PublishSlotSettings(slot, loaded);
   return RESULT_OK;
 }
 
 SlotSettings GetSlotSettings(uint32_t slot) {
-  return SlotSettings{g_leftOnTop[slot], g_topBlackLines[slot], g_midBlackLines[slot],
-                      g_bottomBlackLines[slot]};
+  AcquireSpinLock(&g_settingsLock);
+  const SlotSettings settings{g_leftOnTop[slot], g_topBlackLines[slot], g_midBlackLines[slot],
+                              g_bottomBlackLines[slot]};
+  ReleaseSpinLock(&g_settingsLock);
+  return settings;
 }
 
 void ResetSlotSettings() {
-  for (uint32_t slot = 0; slot < SLOT_COUNT; ++slot) {
-    g_leftOnTop[slot] = 0;
-    g_topBlackLines[slot] = 0;
-    g_midBlackLines[slot] = 0;
-    g_bottomBlackLines[slot] = 0;
-  }
+  for (uint32_t slot = 0; slot < SLOT_COUNT; ++slot) PublishSlotSettings(slot, SlotSettings{});
 }

@@ -19,11 +19,14 @@ struct SlotSettings {
 void FormatSettingsKeyPath(uint32_t slot, char* buffer);
 
 // Rereads the four values of `slot` from HKEY_LOCAL_MACHINE; a value that is
-// missing becomes 0. Returns RESULT_BAD_CALL for a slot of 4 or more (nothing
-// changes), RESULT_OK otherwise.
+// missing becomes 0. The slot takes all four at once, after they are read,
+// so a display call meanwhile sees either the old four or the new. Returns
+// RESULT_BAD_CALL for a slot of 4 or more (nothing changes), RESULT_OK
+// otherwise.
 int32_t LoadSlotSettings(uint32_t slot);
 
-// The slot's current settings, all zero until loaded. `slot` must be below
+// The slot's current settings, all four from one load, all zero until
+// loaded. `slot` must be below
 // SLOT_COUNT.
 SlotSettings GetSlotSettings(uint32_t slot);
 

@@ -253,7 +253,6 @@ TEST(ComposeOverUnder, RejectsBadInputsAndChangesNothing) {
     FillPattern(second, 2);
     const SurfaceImage firstBefore = Snapshot(first);
     const SurfaceImage secondBefore = Snapshot(second);
-    const RowMapKey keyBefore = CurrentRowMapKey();
     const uint32_t buildsBefore = RowMapBuildCount();
     PlatformDevice device{};
     EXPECT_EQ(ComposeOverUnder(c.noDevice ? nullptr : &device, c.noFirst ? nullptr : first,
@@ -267,8 +266,6 @@ TEST(ComposeOverUnder, RejectsBadInputsAndChangesNothing) {
     EXPECT_EQ(device.copyCalls, 0u) << c.what;
     EXPECT_EQ(first->lockCalls, 0u) << c.what;
     EXPECT_EQ(RowMapBuildCount(), buildsBefore) << c.what;
-    const RowMapKey keyAfter = CurrentRowMapKey();
-    EXPECT_EQ(std::memcmp(&keyBefore, &keyAfter, sizeof keyBefore), 0) << c.what;
     SoftSurfaceDestroy(first);
     SoftSurfaceDestroy(second);
   }
@@ -393,10 +390,10 @@ TEST(ComposeOverUnder, RebuildsTheRowMapOnlyWhenItsKeyChanges) {
   const Rect lower{0, 1, 4, 40};
   Compose(pair, lower, lower, {1, 1, 2, 4});
   EXPECT_EQ(RowMapBuildCount(), builds + 2) << "the first rectangle's top is part of the key";
-  const RowMapKey key = CurrentRowMapKey();
-  EXPECT_EQ(key.height, 39u);
-  EXPECT_EQ(key.top, 1u);
-  EXPECT_EQ(key.bottomBlackLines, 4u);
+  EXPECT_TRUE(RowMapCached(RowMapKey{1, 4, 2, 39, 1, 0}));
+  // The maps built before stay cached beside it.
+  Compose(pair, whole, whole, {1, 1, 2, 3});
+  EXPECT_EQ(RowMapBuildCount(), builds + 2);
   Destroy(pair);
 }
 

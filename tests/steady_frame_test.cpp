@@ -1,6 +1,6 @@
 // Once the row map is built, a composed frame is only row copies and band
 // fills: nothing is allocated on the heap, and frames that alternate between
-// slots with the same layout never rebuild the map.
+// slots never rebuild a map.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -103,16 +103,16 @@ TEST(SteadyFrame, ComposedFrameAllocatesNothingOnceTheMapIsBuilt) {
   DestroyFrame(frame);
 }
 
-TEST(SteadyFrame, AlternatingSlotsRebuildOnlyWhenTheBandsDiffer) {
+TEST(SteadyFrame, AlternatingSlotsRebuildNothing) {
   ResetSettings();
   struct Case {
     Layout second;
     uint32_t rebuildsPerFrame;
   };
   const Layout first{1, 0, 45, 0};
-  // The key holds only the band heights, the height and the frame origin:
-  // which eye goes on top does not change it.
-  const Case cases[] = {{{1, 0, 45, 0}, 0}, {{0, 0, 45, 0}, 0}, {{1, 10, 20, 10}, 1}};
+  // Which eye goes on top is not part of the key, and two slots with
+  // different bands each keep a map of their own in the cache.
+  const Case cases[] = {{{1, 0, 45, 0}, 0}, {{0, 0, 45, 0}, 0}, {{1, 10, 20, 10}, 0}};
   Frame frame = CreateFrame(640, 480);
   for (const Case& c : cases) {
     LoadSlot(0, first);

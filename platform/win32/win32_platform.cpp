@@ -113,6 +113,8 @@ void TemporarySurfaceRelease(PlatformSurface* surface) {
   if (surface != nullptr) AsSurface(surface)->Release();
 }
 
+void ThreadYield() { SwitchToThread(); }
+
 PlatformKey* RegistryLocalMachine() { return reinterpret_cast<PlatformKey*>(HKEY_LOCAL_MACHINE); }
 
 int32_t RegistryOpenKey(PlatformKey* root, const char* path, PlatformKey** key) {
