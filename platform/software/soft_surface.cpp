@@ -330,8 +330,9 @@ static SoftCopyOutcome MultisampledCopyOutcome(const PlatformDevice* device,
 static void CountMultisampledCopy(PlatformDevice* device, const PlatformSurface* source,
                                   const PlatformSurface* destination, int64_t rows) {
   if (source->multiSampleType == PLATFORM_MULTISAMPLE_NONE) return;
+  ++device->copiesOutOfMultisampled;
   if (destination->multiSampleType == PLATFORM_MULTISAMPLE_NONE) ++device->multisampledResolves;
-  if (rows == 1) ++device->multisampledRowCopies;
+  if (rows == 1 && source->height > 1) ++device->multisampledRowCopies;
 }
 
 // Black pixels in every row of the surface; row padding is left alone.

@@ -97,9 +97,11 @@ struct PlatformDevice {
   // Copies out of a multisampled surface into a plain one: each a resolve
   // of the whole source on a real device.
   uint32_t multisampledResolves;
-  // Copies one row tall out of a multisampled surface, into any surface:
-  // each costs a resolve or a sample-by-sample copy on a real device.
+  // Copies of one row out of a taller multisampled surface, into any
+  // surface: each costs a resolve or a sample-by-sample copy on a real
+  // device, where one copy of many rows costs about the same.
   uint32_t multisampledRowCopies;
+  uint32_t copiesOutOfMultisampled;              // every copy with a multisampled source
   uint32_t temporaryMultisampledTargetsCreated;  // every multisampled temporary handed out
   // Fail every DeviceCreateTemporarySurface call.
   bool refuseTemporarySurfaces;
