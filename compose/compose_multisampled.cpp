@@ -1,5 +1,6 @@
 #include "compose/compose_multisampled.h"
 
+#include "compose/compose_multisampled_in_place.h"
 #include "compose/second_image_copy.h"
 #include "fill/fill_surface_rect.h"
 #include "fill/pixel_format.h"
@@ -146,6 +147,17 @@ int32_t ComposeIntoMultisampled(PlatformDevice* device, PlatformSurface* first,
                                 uint32_t midBlackLines, uint32_t bottomBlackLines) {
   // A frame without columns has nothing to write.
   if (rows.frame.right == rows.frame.left) return RESULT_OK;
+  int32_t bandsResult = RESULT_OK;
+  switch (ComposeMultisampledInPlace(device, first, firstDesc, second, secondDesc, rows, layout,
+                                     topBlackLines, midBlackLines, bottomBlackLines,
+                                     &bandsResult)) {
+    case COMPOSED:
+      return bandsResult;
+    case COMPOSE_FAILED:
+      return RESULT_BAD_CALL;
+    case NOT_THIS_WAY:
+      break;
+  }
   MultisampledFrame frame{};
   const uint32_t tallestBand = Largest(topBlackLines, midBlackLines, bottomBlackLines);
   bool written =

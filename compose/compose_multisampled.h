@@ -22,7 +22,8 @@ bool IsMultisampled(const SurfaceDesc& desc);
 bool ResolveIntoRenderTarget(PlatformDevice* device, PlatformSurface* surface,
                              const SurfaceDesc& desc, PlatformSurface** resolved);
 
-// Composes the frame of a multisampled first surface: both images resolved
+// Composes the frame of a multisampled first surface: in place where
+// ComposeMultisampledInPlace can, else both images resolved
 // once and their rows copied into a plain render target the frame's size,
 // bands painted black there from a black system-memory surface, then the
 // whole frame copied into a lockable multisampled target of the first
@@ -31,7 +32,10 @@ bool ResolveIntoRenderTarget(PlatformDevice* device, PlatformSurface* surface,
 // before returning. RESULT_OK when the frame is written; RESULT_BAD_CALL,
 // with `first` unchanged, when a temporary cannot be made (a multisample
 // type the device makes no target of, say), the bands' black cannot be
-// painted in the format, or the device refuses a copy.
+// painted in the format, or the device refuses a copy; RESULT_BAD_CALL too
+// when the runtime refuses an in-place copy after taking earlier ones, and
+// RESULT_LOCK_FAILED when the frame was composed in place but its bands
+// could not be painted.
 int32_t ComposeIntoMultisampled(PlatformDevice* device, PlatformSurface* first,
                                 const SurfaceDesc& firstDesc, PlatformSurface* second,
                                 const SurfaceDesc& secondDesc, const FrameRows& rows,

@@ -134,18 +134,23 @@ void ExpectRightFrame(EmulatedRuntime runtime, const Eye& firstEye, const Eye& s
     EXPECT_TRUE(SameBytes(g.second, second)) << label;
   }
   EXPECT_EQ(device.temporarySurfacesAlive, 0u) << label;
-  // A frame of one row is one row a copy.
-  if (height > 1) {
-    EXPECT_EQ(device.multisampledRowCopies, 0u) << label;
-  }
-  // One resolve of each multisampled surface, and a multisampled first
-  // surface written by one copy out of a multisampled target.
+  // One resolve of each multisampled surface at most. Where the runtime
+  // takes copies within a multisampled surface, rows move between
+  // multisampled surfaces one a copy, which costs little there; elsewhere a
+  // multisampled first surface is written by one copy out of a
+  // multisampled target, and no row is copied out of one (a frame of one
+  // row is one row a copy).
   const uint32_t multisampledSurfaces =
       oneSurface ? 1u : uint32_t{firstEye.multisampled} + uint32_t{secondEye.multisampled};
   EXPECT_LE(device.multisampledResolves, multisampledSurfaces) << label;
-  EXPECT_LE(device.copiesOutOfMultisampled,
-            device.multisampledResolves + uint32_t{firstEye.multisampled})
-      << label;
+  if (runtime != EmulatedRuntime::kLenient) {
+    if (height > 1) {
+      EXPECT_EQ(device.multisampledRowCopies, 0u) << label;
+    }
+    EXPECT_LE(device.copiesOutOfMultisampled,
+              device.multisampledResolves + uint32_t{firstEye.multisampled})
+        << label;
+  }
   // Never locked, so never written under a lock.
   if (firstEye.multisampled) {
     EXPECT_EQ(g.first->lockCalls, 0u) << label;
@@ -195,9 +200,12 @@ TEST(ComposeMultisampled, OneMultisampledSurfaceAsBothEyesIsRightOnEveryRuntime)
   }
 }
 
-// At 1920x1080 both eyes are read by one resolve each, and the frame
-// reaches the first surface by one copy from a multisampled target.
-TEST(ComposeMultisampled, AFullFrameCostsTwoResolvesAndOneWriteBack) {
+// At 1920x1080, on a runtime that refuses copies within one multisampled
+// surface, both eyes are read by one resolve each and the frame reaches the
+// first surface by one copy from a multisampled target. One that takes them
+// gets the in-place copies, a row each, and the bands from a black
+// multisampled target: no resolve.
+TEST(ComposeMultisampled, AFullFrameCostsTwoResolvesAndOneWriteBackOrNoResolveInPlace) {
   for (EmulatedRuntime runtime : kEmulatedRuntimes) {
     PlatformSurface* first = SoftSurfaceCreate(kX8R8G8B8, 1920, 1080);
     PlatformSurface* second = SoftSurfaceCreate(kX8R8G8B8, 1920, 1080);
@@ -206,20 +214,33 @@ TEST(ComposeMultisampled, AFullFrameCostsTwoResolvesAndOneWriteBack) {
     PlatformDevice device = EmulatedDevice(runtime);
     const Rect whole = Whole(first);
     ASSERT_EQ(ComposeOverUnder(&device, first, &whole, second, &whole, 1, 10, 20, 10), RESULT_OK);
-    EXPECT_EQ(device.multisampledResolves, 2u);
-    EXPECT_EQ(device.multisampledRowCopies, 0u);
-    EXPECT_EQ(device.temporaryMultisampledTargetsCreated, 1u);
-    EXPECT_EQ(device.temporarySurfacesAlive, 0u);
-    // The image rows, three bands, the frame into the multisampled target
-    // and from it into the first surface, and the two resolves.
-    EXPECT_EQ(device.copyCalls, 1080u - 40u + 3u + 2u + 2u);
+    const std::string name = EmulatedRuntimeName(runtime);
+    EXPECT_EQ(device.temporaryMultisampledTargetsCreated, 1u) << name;
+    EXPECT_EQ(device.temporarySurfacesCreated, 1u) << name;  // the bands' black
+    EXPECT_EQ(device.temporarySurfacesAlive, 0u) << name;
+    if (runtime == EmulatedRuntime::kLenient) {
+      EXPECT_EQ(device.multisampledResolves, 0u) << name;
+      // The image rows, the black carried into its multisampled target, and
+      // three bands.
+      EXPECT_EQ(device.copyCalls, 1080u - 40u + 2u + 3u) << name;
+    } else {
+      EXPECT_EQ(device.multisampledResolves, 2u) << name;
+      EXPECT_EQ(device.multisampledRowCopies, 0u) << name;
+      // The first copy within the surface, refused; the two resolves, the
+      // image rows, three bands, the frame into the multisampled target and
+      // from it into the first surface.
+      EXPECT_EQ(device.copyCalls, 1u + 2u + 1080u - 40u + 3u + 2u) << name;
+    }
     SoftSurfaceDestroy(first);
     SoftSurfaceDestroy(second);
   }
 }
 
 // Where no temporary can be made, the frame is refused with the first
-// surface as it was, whichever temporary is missing.
+// surface as it was, whichever temporary is missing. A runtime that takes
+// copies within a multisampled surface needs temporaries only for the
+// bands' black: without them the image rows are composed and the bands
+// keep their rows.
 TEST(ComposeMultisampled, WithoutItsTemporariesTheFrameFailsAndChangesNothing) {
   struct Case {
     const char* what;
@@ -228,12 +249,38 @@ TEST(ComposeMultisampled, WithoutItsTemporariesTheFrameFailsAndChangesNothing) {
     bool refuseRenderTargets;
     bool refuseImageSurfaces;
     FrameSettings settings;
+    int32_t inPlaceResult;  // on the runtime that takes copies within one surface
   };
   const Case cases[] = {
-      {"no target of the first surface's type", true, 1u << 2, false, false, {1, 0, 0, 0}},
-      {"no plain render target", true, 1u << 4, true, false, {1, 0, 0, 0}},
-      {"no black surface for the bands", true, 1u << 4, false, true, {1, 2, 2, 2}},
-      {"no plain render target for the second eye", false, 1u << 4, true, false, {1, 0, 0, 0}},
+      {"no target of the first surface's type",
+       true,
+       1u << 2,
+       false,
+       false,
+       {1, 0, 0, 0},
+       RESULT_OK},
+      {"no target of the first surface's type, bands",
+       true,
+       1u << 2,
+       false,
+       false,
+       {1, 2, 2, 2},
+       RESULT_LOCK_FAILED},
+      {"no plain render target", true, 1u << 4, true, false, {0, 0, 0, 0}, RESULT_OK},
+      {"no black surface for the bands",
+       true,
+       1u << 4,
+       false,
+       true,
+       {1, 2, 2, 2},
+       RESULT_LOCK_FAILED},
+      {"no plain render target for the second eye",
+       false,
+       1u << 4,
+       true,
+       false,
+       {1, 0, 0, 0},
+       RESULT_BAD_CALL},
   };
   for (const Case& c : cases) {
     for (EmulatedRuntime runtime : kEmulatedRuntimes) {
@@ -249,17 +296,25 @@ TEST(ComposeMultisampled, WithoutItsTemporariesTheFrameFailsAndChangesNothing) {
       FillPattern(first, 5);
       FillPattern(second, 6);
       const SurfaceImage before = Snapshot(first);
+      const SurfaceImage other = Snapshot(second);
       PlatformDevice device = EmulatedDevice(runtime);
       device.multisampleTypesOffered = c.typesOffered;
       device.refuseTemporaryRenderTargets = c.refuseRenderTargets;
       device.refuseTemporarySurfaces = c.refuseImageSurfaces;
       const Rect whole = Whole(first);
       const FrameSettings& s = c.settings;
+      const bool inPlace = runtime == EmulatedRuntime::kLenient && c.firstMultisampled;
+      const int32_t expected = inPlace ? c.inPlaceResult : RESULT_BAD_CALL;
       EXPECT_EQ(ComposeOverUnder(&device, first, &whole, second, &whole, s.leftOnTop, s.top,
                                  s.middle, s.bottom),
-                RESULT_BAD_CALL)
+                expected)
           << label;
-      EXPECT_TRUE(SameBytes(first, before)) << label;
+      if (expected == RESULT_BAD_CALL) {
+        EXPECT_TRUE(SameBytes(first, before)) << label;
+      } else {
+        const SurfaceImage reference = ReferenceOverUnder(before, whole, other, whole, s, false);
+        EXPECT_EQ(FirstDifferentRow(first, reference), -1) << label;
+      }
       EXPECT_EQ(device.temporarySurfacesAlive, 0u) << label;
       SoftSurfaceDestroy(first);
       SoftSurfaceDestroy(second);
