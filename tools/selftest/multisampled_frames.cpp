@@ -56,12 +56,14 @@ HRESULT CreateMultisampledDevice(const Device& main, const FrameJob& job, D3DMUL
 
 enum class EyeKind { kMultisampledRenderTarget, kMultisampledBackBuffer, kRenderTarget };
 
-const char* EyeKindName(EyeKind kind) {
+// "multisampled-render-target(4)", "render-target": a kind and, for a
+// multisampled one, its samples.
+std::string EyeKindName(EyeKind kind, D3DMULTISAMPLE_TYPE type) {
   switch (kind) {
     case EyeKind::kMultisampledRenderTarget:
-      return "multisampled-render-target";
+      return Format("multisampled-render-target(%d)", int(type));
     case EyeKind::kMultisampledBackBuffer:
-      return "multisampled-back-buffer";
+      return Format("multisampled-back-buffer(%d)", int(type));
     case EyeKind::kRenderTarget:
       return "render-target";
   }
@@ -124,11 +126,11 @@ bool CheckPair(const MultisampledDevice& d, bool refusing, const Plugin& plugin,
                const FrameJob& job, const EyePair& pair, D3DFORMAT format, D3DMULTISAMPLE_TYPE type,
                Report* report, HookFault* fault) {
   IDirect3DDevice8* way = refusing ? d.refusing : d.counting;
-  const std::string label =
-      Format("frame %s(%d) + %s %s %ux%u %s %s", EyeKindName(pair.first), int(type),
-             EyeKindName(pair.sideBySide ? pair.first : pair.second), FormatName(format), job.width,
-             job.height, pair.sideBySide ? "side-by-side" : "two-surfaces",
-             refusing ? "refusing-device" : "runtime-device");
+  const std::string label = Format(
+      "frame %s + %s %s %ux%u %s %s", EyeKindName(pair.first, type).c_str(),
+      EyeKindName(pair.sideBySide ? pair.first : pair.second, type).c_str(), FormatName(format),
+      job.width, job.height, pair.sideBySide ? "side-by-side" : "two-surfaces",
+      refusing ? "refusing-device" : "runtime-device");
   Held first;
   Held second;
   HRESULT status = CreateEye(d, pair.first, format, type, job, &first.surface);
@@ -254,8 +256,8 @@ bool TimePair(const MultisampledDevice& d, const Plugin& plugin, const FrameJob&
       FAILED(CreateEye(d, EyeKind::kRenderTarget, format, type, job, &plainTo.surface)) ||
       FAILED(d.device->CreateImageSurface(1, 1, format, &probe))) {
     if (probe != nullptr) probe->Release();
-    report->Note(Format("time %s(%d): not measured, the device refuses the surfaces",
-                        EyeKindName(pair.first), int(type)));
+    report->Note("time " + EyeKindName(pair.first, type) +
+                 ": not measured, the device refuses the surfaces");
     return true;
   }
   std::string why;
@@ -305,18 +307,18 @@ bool TimePair(const MultisampledDevice& d, const Plugin& plugin, const FrameJob&
   }
   probe->Release();
   if (faulted) {
-    report->Fail(
-        Format("time %s(%d): ZQK_DD8PreDisplay faulted: ", EyeKindName(pair.first), int(type)) +
-        DescribeFault(*fault));
+    report->Fail("time " + EyeKindName(pair.first, type) +
+                 ": ZQK_DD8PreDisplay faulted: " + DescribeFault(*fault));
     return false;
   }
   const double rows = Median(samples[0]);
   for (int which = 1; which < 3; ++which) {
     const double plugin = Median(samples[which]);
-    report->Note(Format(
-        "time %-32s %-9s %-9s %10.1f %10.1f %17.2f",
-        Format("%s(%d)+%s", EyeKindName(pair.first), int(type), EyeKindName(pair.second)).c_str(),
-        which == 1 ? "runtime" : "refusing", FormatName(format), plugin, rows, plugin / rows));
+    const std::string surfaces =
+        EyeKindName(pair.first, type) + "+" + EyeKindName(pair.second, type);
+    report->Note(Format("time %-58s %-9s %-9s %10.1f %10.1f %17.2f", surfaces.c_str(),
+                        which == 1 ? "runtime" : "refusing", FormatName(format), plugin, rows,
+                        plugin / rows));
   }
   return true;
 }
@@ -377,7 +379,7 @@ StepOutcome CheckMultisampledFrames(const Device& device, const Plugin& plugin, 
                    "targets",
                    job.width, job.height, job.frames, job.frames == 1 ? "" : "s",
                    layout.upperRows + layout.lowerRows));
-        report->Note(Format("time %-32s %-9s %-9s %10s %10s %17s", "surfaces", "device", "format",
+        report->Note(Format("time %-58s %-9s %-9s %10s %10s %17s", "surfaces", "device", "format",
                             "plug-in", "rows", "plug-in/rows"));
       }
       for (const EyePair& pair : kPairs) {
