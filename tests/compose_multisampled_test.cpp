@@ -322,4 +322,22 @@ TEST(ComposeMultisampled, WithoutItsTemporariesTheFrameFailsAndChangesNothing) {
   }
 }
 
+// Where the runtime takes the first copy within a multisampled surface and
+// refuses a later one, the frame is broken and the call fails; nothing made
+// for it outlives the call.
+TEST(ComposeMultisampled, ARefusalAfterAcceptedInPlaceCopiesFailsTheFrame) {
+  PlatformSurface* first = SoftSurfaceCreate(kX8R8G8B8, 6, 20);
+  PlatformSurface* second = SoftSurfaceCreate(kX8R8G8B8, 6, 20);
+  SetMultisampledKind(first, MultisampledKind::kRenderTarget, EmulatedRuntime::kLenient);
+  SetMultisampledKind(second, MultisampledKind::kRenderTarget, EmulatedRuntime::kLenient);
+  PlatformDevice device = EmulatedDevice(EmulatedRuntime::kLenient);
+  device.refuseSameSurfaceCopyNumber = 2;
+  const Rect whole = Whole(first);
+  EXPECT_EQ(ComposeOverUnder(&device, first, &whole, second, &whole, 1, 2, 2, 2), RESULT_BAD_CALL);
+  EXPECT_EQ(device.sameSurfaceCopies, 2u);
+  EXPECT_EQ(device.temporarySurfacesAlive, 0u);
+  SoftSurfaceDestroy(first);
+  SoftSurfaceDestroy(second);
+}
+
 }  // namespace
