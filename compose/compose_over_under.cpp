@@ -1,6 +1,7 @@
 #include "compose/compose_over_under.h"
 
 #include "compose/bands.h"
+#include "compose/compose_multisampled.h"
 #include "compose/compose_on_device.h"
 #include "compose/compose_through_system_memory.h"
 #include "compose/compose_under_lock.h"
@@ -151,6 +152,25 @@ int32_t ComposeImageRows(PlatformDevice* device, PlatformSurface* first,
   return ComposeBySurfaceKind(device, first, firstDesc, second, secondDesc, rows);
 }
 
+// Writes the image rows from a multisampled second surface into a plain
+// first one: the second surface is resolved once, whole, into a plain render
+// target whose rows compose as those of any default-pool surface, since a
+// row copied out of a multisampled surface costs a resolve of all of it.
+int32_t ComposeImageRowsFromMultisampled(PlatformDevice* device, PlatformSurface* first,
+                                         const SurfaceDesc& firstDesc, PlatformSurface* second,
+                                         const SurfaceDesc& secondDesc, const FrameRows& rows) {
+  if (rows.frame.right == rows.frame.left || rows.secondEnd == rows.secondStart) {
+    return ComposeImageRows(device, first, firstDesc, second, secondDesc, rows);
+  }
+  PlatformSurface* resolved = nullptr;
+  if (!ResolveIntoRenderTarget(device, second, secondDesc, &resolved)) return RESULT_BAD_CALL;
+  SurfaceDesc resolvedDesc{};
+  SurfaceGetDesc(resolved, &resolvedDesc);
+  const int32_t copied = ComposeImageRows(device, first, firstDesc, resolved, resolvedDesc, rows);
+  TemporarySurfaceRelease(resolved);
+  return copied;
+}
+
 // Composes the checked frame with `map`, built for its key.
 int32_t ComposeWithRowMap(PlatformDevice* device, PlatformSurface* first,
                           const SurfaceDesc& firstDesc, PlatformSurface* second,
@@ -163,7 +183,16 @@ int32_t ComposeWithRowMap(PlatformDevice* device, PlatformSurface* first,
   const FrameRows rows =
       PlanFrameRows(map, frame, secondRect, layout, height, leftOnTop, topBlackLines);
 
-  const int32_t copied = ComposeImageRows(device, first, firstDesc, second, secondDesc, rows);
+  // A multisampled first surface is neither locked nor written by a copy
+  // from a plain surface: it gets its whole frame, bands included, at once.
+  if (IsMultisampled(firstDesc)) {
+    return ComposeIntoMultisampled(device, first, firstDesc, second, secondDesc, rows, layout,
+                                   topBlackLines, midBlackLines, bottomBlackLines);
+  }
+  const int32_t copied =
+      IsMultisampled(secondDesc)
+          ? ComposeImageRowsFromMultisampled(device, first, firstDesc, second, secondDesc, rows)
+          : ComposeImageRows(device, first, firstDesc, second, secondDesc, rows);
   if (copied != RESULT_OK) return copied;
   return PaintBlackBands(device, first, frame, layout, topBlackLines, midBlackLines,
                          bottomBlackLines);

@@ -21,6 +21,11 @@
 // may be `first`: with rectangles that overlap, the second image is always
 // read from such a copy, as it was before the call.
 //
+// A multisampled first surface is composed as ComposeIntoMultisampled
+// says, bands included (RESULT_BAD_CALL with it unchanged where that cannot
+// be done); a multisampled second surface is resolved once, whole, and read
+// from there.
+//
 // Returns RESULT_REJECTED, changing nothing (not even the row map), for a
 // missing device, surface or rectangle; an inverted rectangle or one not
 // wholly inside its surface; rectangles of different sizes; surfaces of

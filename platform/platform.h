@@ -34,7 +34,7 @@ constexpr uint32_t PLATFORM_REG_SZ = 1;
 constexpr uint32_t PLATFORM_REG_BINARY = 3;
 constexpr uint32_t PLATFORM_REG_DWORD = 4;
 
-// Fills format, width, height, pool and usage. Returns the runtime's
+// Fills format, width, height, pool, usage and multisample type. Returns the runtime's
 // status; callers rely only on the description.
 int32_t SurfaceGetDesc(PlatformSurface* surface, SurfaceDesc* desc);
 
@@ -80,8 +80,20 @@ int32_t DeviceCreateTemporarySurface(PlatformDevice* device, uint32_t format, ui
 int32_t DeviceCreateTemporaryRenderTarget(PlatformDevice* device, uint32_t format, uint32_t width,
                                           uint32_t height, PlatformSurface** surface);
 
-// Releases a surface made by DeviceCreateTemporarySurface or
-// DeviceCreateTemporaryRenderTarget.
+// Creates a lockable render target of `width` x `height` in `format` with
+// `multiSampleType` samples a pixel (IDirect3DDevice8::CreateRenderTarget,
+// lockable), for use within one call, on the terms of
+// DeviceCreateTemporarySurface. It is never written under a lock: it is
+// made lockable because a copy from a plain render target reaches such a
+// target on every runtime, where one into a multisampled target made not
+// lockable writes nothing on some.
+int32_t DeviceCreateTemporaryMultisampledTarget(PlatformDevice* device, uint32_t format,
+                                                uint32_t width, uint32_t height,
+                                                uint32_t multiSampleType,
+                                                PlatformSurface** surface);
+
+// Releases a surface made by DeviceCreateTemporarySurface,
+// DeviceCreateTemporaryRenderTarget or DeviceCreateTemporaryMultisampledTarget.
 void TemporarySurfaceRelease(PlatformSurface* surface);
 
 // Gives the rest of this thread's time slice to another thread that is ready

@@ -26,6 +26,9 @@ struct SurfaceDesc {
   uint32_t height;  // pixels
   uint32_t pool;    // where the runtime keeps it: PLATFORM_POOL_*
   uint32_t usage;   // PLATFORM_USAGE_* bits
+  // Samples a pixel (D3DMULTISAMPLE_TYPE); PLATFORM_MULTISAMPLE_NONE, 0, for
+  // a surface that is not multisampled.
+  uint32_t multiSampleType;
 };
 
 // Direct3D 8 memory pools (D3DPOOL) and the usage bit (D3DUSAGE) the plug-in
@@ -34,6 +37,9 @@ constexpr uint32_t PLATFORM_POOL_DEFAULT = 0;    // the device's own memory
 constexpr uint32_t PLATFORM_POOL_MANAGED = 1;    // a system copy the runtime uploads
 constexpr uint32_t PLATFORM_POOL_SYSTEMMEM = 2;  // system memory: image surfaces
 constexpr uint32_t PLATFORM_USAGE_RENDERTARGET = 1;
+
+// D3DMULTISAMPLE_NONE: one sample a pixel.
+constexpr uint32_t PLATFORM_MULTISAMPLE_NONE = 0;
 
 // What a successful whole-surface lock gives: bytes from one row to the next,
 // and the address of the first pixel of row 0.

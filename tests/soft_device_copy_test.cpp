@@ -203,4 +203,140 @@ TEST(SoftDeviceCopy, RuntimeQuirksTouchOnlyTheCopiesTheyName) {
   }
 }
 
+// The copies into a multisampled surface each switch names: right, refused,
+// or answered 0 with nothing written; copies between multisampled surfaces
+// only of one type; the other copies untouched.
+TEST(SoftDeviceCopy, MultisampledSwitchesTouchOnlyTheCopiesTheyName) {
+  struct Case {
+    const char* what;
+    SoftCopyOutcome plainInto;
+    SoftCopyOutcome systemMemoryInto;
+    bool destinationMadeLockable;
+    bool fromImage;
+    int32_t status;
+    bool arrives;
+  };
+  const Case cases[] = {
+      {"plain into unlockable, right", SOFT_COPY_RIGHT, SOFT_COPY_REFUSED, false, false,
+       PLATFORM_D3D_OK, true},
+      {"plain into unlockable, lost", SOFT_COPY_NOTHING_WRITTEN, SOFT_COPY_RIGHT, false, false,
+       PLATFORM_D3D_OK, false},
+      {"plain into unlockable, refused", SOFT_COPY_REFUSED, SOFT_COPY_RIGHT, false, false,
+       PLATFORM_D3DERR_INVALIDCALL, false},
+      {"plain into lockable always arrives", SOFT_COPY_NOTHING_WRITTEN, SOFT_COPY_REFUSED, true,
+       false, PLATFORM_D3D_OK, true},
+      {"image into lockable, lost", SOFT_COPY_RIGHT, SOFT_COPY_NOTHING_WRITTEN, true, true,
+       PLATFORM_D3D_OK, false},
+      {"image into unlockable, refused", SOFT_COPY_RIGHT, SOFT_COPY_REFUSED, false, true,
+       PLATFORM_D3DERR_INVALIDCALL, false},
+  };
+  const Rect row{0, 1, 6, 2};
+  const Point to{0, 2};
+  const size_t rowBytes = 6 * 4;
+  for (const Case& c : cases) {
+    PlatformSurface* source = SoftSurfaceCreate(kX8R8G8B8, 6, 4);
+    PlatformSurface* multisampled = SoftSurfaceCreate(kX8R8G8B8, 6, 4);
+    SoftSurfaceSetKind(source, c.fromImage ? PLATFORM_POOL_SYSTEMMEM : PLATFORM_POOL_DEFAULT, 0,
+                       true);
+    SoftSurfaceSetKind(multisampled, PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, false);
+    SoftSurfaceSetMultisample(multisampled, 4, c.destinationMadeLockable, false);
+    FillBytes(source, 1);
+    FillBytes(multisampled, 2);
+    const std::vector<uint8_t> before(multisampled->bits,
+                                      multisampled->bits + SoftSurfaceByteSize(multisampled));
+    PlatformDevice device{};
+    device.plainIntoMultisampled = c.plainInto;
+    device.systemMemoryIntoMultisampled = c.systemMemoryInto;
+    EXPECT_EQ(DeviceCopyRect(&device, source, &row, multisampled, &to), c.status) << c.what;
+    const bool arrived =
+        std::memcmp(SoftSurfaceRow(multisampled, 2), SoftSurfaceRow(source, 1), rowBytes) == 0;
+    EXPECT_EQ(arrived, c.arrives) << c.what;
+    if (!c.arrives) {
+      EXPECT_EQ(std::memcmp(multisampled->bits, before.data(), before.size()), 0) << c.what;
+    }
+    SurfaceDesc desc{};
+    SurfaceGetDesc(multisampled, &desc);
+    EXPECT_EQ(desc.multiSampleType, 4u) << c.what;
+    EXPECT_EQ(device.copiesOutOfMultisampled, 0u) << c.what;
+    SoftSurfaceDestroy(source);
+    SoftSurfaceDestroy(multisampled);
+  }
+
+  // Between multisampled surfaces: one type only, within one only unless
+  // refused; a row out of one counts, into system memory it blackens the
+  // rest there when switched so, a whole copy is a resolve that does not.
+  PlatformSurface* four = SoftSurfaceCreate(kX8R8G8B8, 6, 4);
+  PlatformSurface* otherFour = SoftSurfaceCreate(kX8R8G8B8, 6, 4);
+  PlatformSurface* two = SoftSurfaceCreate(kX8R8G8B8, 6, 4);
+  PlatformSurface* image = SoftSurfaceCreate(kX8R8G8B8, 6, 4);
+  for (PlatformSurface* s : {four, otherFour, two}) {
+    SoftSurfaceSetKind(s, PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, false);
+  }
+  SoftSurfaceSetKind(image, PLATFORM_POOL_SYSTEMMEM, 0, true);
+  SoftSurfaceSetMultisample(four, 4, false, false);
+  SoftSurfaceSetMultisample(otherFour, 4, false, false);
+  SoftSurfaceSetMultisample(two, 2, false, false);
+  PlatformDevice device{};
+  device.refuseCopiesWithinMultisampled = true;
+  device.multisampledReadbackOverwritesDestination = true;
+  FillBytes(four, 3);
+  EXPECT_EQ(DeviceCopyRect(&device, four, &row, otherFour, &to), PLATFORM_D3D_OK);
+  EXPECT_EQ(std::memcmp(SoftSurfaceRow(otherFour, 2), SoftSurfaceRow(four, 1), rowBytes), 0);
+  EXPECT_EQ(DeviceCopyRect(&device, four, &row, two, &to), PLATFORM_D3DERR_INVALIDCALL);
+  EXPECT_EQ(DeviceCopyRect(&device, four, &row, four, &to), PLATFORM_D3DERR_INVALIDCALL);
+  FillBytes(image, 4);
+  EXPECT_EQ(DeviceCopyRect(&device, four, &row, image, &to), PLATFORM_D3D_OK);
+  EXPECT_EQ(std::memcmp(SoftSurfaceRow(image, 2), SoftSurfaceRow(four, 1), rowBytes), 0);
+  EXPECT_EQ(SoftSurfaceRow(image, 0)[0], 0);
+  FillBytes(image, 4);
+  EXPECT_EQ(DeviceCopySurface(&device, four, image), PLATFORM_D3D_OK);
+  EXPECT_EQ(std::memcmp(image->bits, four->bits, SoftSurfaceByteSize(image)), 0);
+  EXPECT_EQ(device.multisampledResolves, 2u);
+  EXPECT_EQ(device.multisampledRowCopies, 2u);
+  EXPECT_EQ(device.copiesOutOfMultisampled, 3u);
+  for (PlatformSurface* s : {four, otherFour, two, image}) SoftSurfaceDestroy(s);
+}
+
+// A multisampled surface whose lock writes partly reads right under the lock
+// but keeps only one pixel in four of what was written; the device makes
+// lockable multisampled targets of the types it offers, and no others.
+TEST(SoftDeviceCopy, MultisampledLocksAndTargets) {
+  PlatformSurface* surface = SoftSurfaceCreate(kX8R8G8B8, 9, 3);
+  SoftSurfaceSetMultisample(surface, 4, true, true);
+  FillBytes(surface, 5);
+  const std::vector<uint8_t> before(surface->bits, surface->bits + SoftSurfaceByteSize(surface));
+  LockedRect locked{};
+  ASSERT_EQ(SurfaceLock(surface, &locked), PLATFORM_D3D_OK);
+  auto* bits = static_cast<uint8_t*>(locked.bits);
+  EXPECT_EQ(std::memcmp(bits, before.data(), before.size()), 0);
+  std::memset(bits, 0, before.size());
+  ASSERT_EQ(SurfaceUnlock(surface), PLATFORM_D3D_OK);
+  for (uint32_t y = 0; y < 3; ++y) {
+    for (uint32_t x = 0; x < 9; ++x) {
+      const uint8_t* pixel = SoftSurfaceRow(surface, y) + x * 4;
+      const uint8_t* was = before.data() + size_t(surface->pitch) * y + x * 4;
+      EXPECT_EQ(pixel[0], x % 4 == 0 ? 0 : was[0]) << x << "," << y;
+    }
+  }
+  SoftSurfaceDestroy(surface);
+
+  PlatformDevice device{};
+  device.multisampleTypesOffered = 1u << 4;
+  PlatformSurface* target = nullptr;
+  EXPECT_EQ(DeviceCreateTemporaryMultisampledTarget(&device, kX8R8G8B8, 4, 2, 2, &target),
+            PLATFORM_D3DERR_INVALIDCALL);
+  EXPECT_EQ(target, nullptr);
+  ASSERT_EQ(DeviceCreateTemporaryMultisampledTarget(&device, kX8R8G8B8, 4, 2, 4, &target),
+            PLATFORM_D3D_OK);
+  SurfaceDesc desc{};
+  SurfaceGetDesc(target, &desc);
+  EXPECT_EQ(desc.multiSampleType, 4u);
+  EXPECT_EQ(desc.pool, PLATFORM_POOL_DEFAULT);
+  EXPECT_TRUE(target->madeLockable);
+  EXPECT_EQ(device.temporarySurfacesAlive, 1u);
+  TemporarySurfaceRelease(target);
+  EXPECT_EQ(device.temporarySurfacesAlive, 0u);
+  EXPECT_EQ(device.temporaryMultisampledTargetsCreated, 1u);
+}
+
 }  // namespace

@@ -77,15 +77,21 @@ TEST(SteadyFrame, ComposedFrameAllocatesNothingOnceTheMapIsBuilt) {
   // Also on a device that refuses copies within one surface: the rows then
   // move under a lock, or, where the surface does not lock, through a
   // temporary render target, and the bands come from a black temporary
-  // surface; temporaries are the runtime's to allocate.
+  // surface; temporaries are the runtime's to allocate. And with both eyes
+  // multisampled, composed in temporaries too.
   struct Runtime {
     bool refuseSameSurfaceCopies;
     int32_t lockRefusal;
+    uint32_t multiSampleType;
   };
-  const Runtime runtimes[] = {{false, 0}, {true, 0}, {true, PLATFORM_D3DERR_INVALIDCALL}};
+  const Runtime runtimes[] = {
+      {false, 0, 0}, {true, 0, 0}, {true, PLATFORM_D3DERR_INVALIDCALL, 0}, {true, 0, 4}};
   for (const Runtime& runtime : runtimes) {
     frame.device.refuseSameSurfaceCopies = runtime.refuseSameSurfaceCopies;
+    frame.device.multisampleTypesOffered = 1u << 4;
     frame.left->lockRefusal = runtime.lockRefusal;
+    SoftSurfaceSetMultisample(frame.left, runtime.multiSampleType, false, false);
+    SoftSurfaceSetMultisample(frame.right, runtime.multiSampleType, false, false);
     for (const Layout& layout : layouts) {
       LoadSlot(0, layout);
       const int32_t result = RESULT_OK;
@@ -96,7 +102,7 @@ TEST(SteadyFrame, ComposedFrameAllocatesNothingOnceTheMapIsBuilt) {
       EXPECT_EQ(HeapAllocationCount() - allocations, 0u)
           << "LeftOnTop " << layout.leftOnTop << ", bands " << layout.top << "/" << layout.middle
           << "/" << layout.bottom << ", refusing " << runtime.refuseSameSurfaceCopies
-          << ", lock refusal " << runtime.lockRefusal;
+          << ", lock refusal " << runtime.lockRefusal << ", samples " << runtime.multiSampleType;
       EXPECT_EQ(RowMapBuildCount(), builds);
     }
   }

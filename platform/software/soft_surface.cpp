@@ -95,8 +95,23 @@ void SoftSurfaceSetKind(PlatformSurface* surface, uint32_t pool, uint32_t usage,
   surface->lockRefusal = locks ? 0 : PLATFORM_D3DERR_INVALIDCALL;
 }
 
+void SoftSurfaceSetMultisample(PlatformSurface* surface, uint32_t multiSampleType,
+                               bool madeLockable, bool lockWritesPartly) {
+  surface->multiSampleType = multiSampleType;
+  surface->madeLockable = madeLockable;
+  surface->lockWritesPartly = lockWritesPartly;
+}
+
+// Ends the record of the pixels a lock that writes partly began with.
+static void DropLockShadow(PlatformSurface* surface) {
+  if (surface->lockShadow != nullptr) munmap(surface->lockShadow, surface->lockShadowSize);
+  surface->lockShadow = nullptr;
+  surface->lockShadowSize = 0;
+}
+
 void SoftSurfaceDestroy(PlatformSurface* surface) {
   if (surface == nullptr || surface->mapping == nullptr) return;
+  DropLockShadow(surface);
   munmap(surface->mapping, surface->mappingSize);
 }
 
@@ -117,6 +132,7 @@ int32_t SurfaceGetDesc(PlatformSurface* surface, SurfaceDesc* desc) {
   desc->height = surface->height;
   desc->pool = surface->pool;
   desc->usage = surface->usage;
+  desc->multiSampleType = surface->multiSampleType;
   return PLATFORM_D3D_OK;
 }
 
@@ -125,6 +141,15 @@ int32_t SurfaceLock(PlatformSurface* surface, LockedRect* locked) {
   ++surface->lockCalls;
   if (surface->lockRefusal != 0) return surface->lockRefusal;
   if (surface->locked) return PLATFORM_D3DERR_INVALIDCALL;
+  if (surface->lockWritesPartly) {
+    // Kept apart from the heap, as the rest of the surface is.
+    const size_t size = SoftSurfaceByteSize(surface);
+    void* shadow = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (shadow == MAP_FAILED) return PLATFORM_D3DERR_INVALIDCALL;
+    std::memcpy(shadow, surface->bits, size);
+    surface->lockShadow = shadow;
+    surface->lockShadowSize = size;
+  }
   surface->locked = true;
   locked->pitch = surface->pitch;
   locked->bits = surface->bits;
@@ -141,6 +166,20 @@ int32_t SurfaceUnlock(PlatformSurface* surface) {
   ++surface->unlockCalls;
   if (!surface->locked) return PLATFORM_D3DERR_INVALIDCALL;
   surface->locked = false;
+  if (surface->lockShadow != nullptr) {
+    // Only pixels whose column is a multiple of 4 keep what the lock wrote.
+    const uint32_t bytesPerPixel = SoftBytesPerPixel(surface->format);
+    const auto* before = static_cast<const uint8_t*>(surface->lockShadow);
+    for (uint32_t y = 0; y < surface->height; ++y) {
+      const size_t row = size_t(surface->pitch) * y;
+      for (uint32_t x = 0; x < surface->width; ++x) {
+        if (x % 4 == 0) continue;
+        const size_t at = row + size_t{x} * bytesPerPixel;
+        std::memcpy(surface->bits + at, before + at, bytesPerPixel);
+      }
+    }
+    DropLockShadow(surface);
+  }
   return PLATFORM_D3D_OK;
 }
 
@@ -272,6 +311,30 @@ static bool RefusesPools(const PlatformDevice* device, const PlatformSurface* so
          source->pool == PLATFORM_POOL_SYSTEMMEM && destination->pool == PLATFORM_POOL_SYSTEMMEM;
 }
 
+// What the device's switches make of a copy from `source` into
+// `destination` for their multisample types.
+static SoftCopyOutcome MultisampledCopyOutcome(const PlatformDevice* device,
+                                               const PlatformSurface* source,
+                                               const PlatformSurface* destination) {
+  if (destination->multiSampleType == PLATFORM_MULTISAMPLE_NONE) return SOFT_COPY_RIGHT;
+  if (source->multiSampleType != PLATFORM_MULTISAMPLE_NONE) {
+    if (source->multiSampleType != destination->multiSampleType) return SOFT_COPY_REFUSED;
+    if (source == destination && device->refuseCopiesWithinMultisampled) return SOFT_COPY_REFUSED;
+    return SOFT_COPY_RIGHT;
+  }
+  if (source->pool != PLATFORM_POOL_DEFAULT) return device->systemMemoryIntoMultisampled;
+  return destination->madeLockable ? SOFT_COPY_RIGHT : device->plainIntoMultisampled;
+}
+
+// Counts what a copy of `rows` rows out of `source` costs a real device.
+static void CountMultisampledCopy(PlatformDevice* device, const PlatformSurface* source,
+                                  const PlatformSurface* destination, int64_t rows) {
+  if (source->multiSampleType == PLATFORM_MULTISAMPLE_NONE) return;
+  ++device->copiesOutOfMultisampled;
+  if (destination->multiSampleType == PLATFORM_MULTISAMPLE_NONE) ++device->multisampledResolves;
+  if (rows == 1 && source->height > 1) ++device->multisampledRowCopies;
+}
+
 // Black pixels in every row of the surface; row padding is left alone.
 static void ClearPixels(PlatformSurface* surface) {
   const size_t rowBytes = size_t{surface->width} * SoftBytesPerPixel(surface->format);
@@ -289,13 +352,21 @@ int32_t DeviceCopyRect(PlatformDevice* device, PlatformSurface* source, const Re
                       !RefusesSameSurfaceCopy(device, source, destination) &&
                       !RefusesPools(device, source, destination) &&
                       RectCopyFits(source, *sourceRect, destination, *destinationPoint);
-  if (!usable) {
+  const SoftCopyOutcome outcome =
+      usable ? MultisampledCopyOutcome(device, source, destination) : SOFT_COPY_REFUSED;
+  if (outcome == SOFT_COPY_REFUSED) {
     ++device->refusedCopies;
     return PLATFORM_D3DERR_INVALIDCALL;
   }
+  CountMultisampledCopy(device, source, destination, int64_t{sourceRect->bottom} - sourceRect->top);
+  if (outcome == SOFT_COPY_NOTHING_WRITTEN) return PLATFORM_D3D_OK;
   if (IsReadback(source, destination)) {
     ++device->defaultPoolReadbacks;
-    if (device->readbackOverwritesDestination) ClearPixels(destination);
+    const bool multisampled = source->multiSampleType != PLATFORM_MULTISAMPLE_NONE;
+    if (device->readbackOverwritesDestination ||
+        (multisampled && device->multisampledReadbackOverwritesDestination)) {
+      ClearPixels(destination);
+    }
   }
   CopyOneRect(device, source, *sourceRect, destination, *destinationPoint);
   return PLATFORM_D3D_OK;
@@ -310,10 +381,14 @@ int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,
                       source->width == destination->width &&
                       source->height == destination->height && !source->locked &&
                       !destination->locked && !RefusesPools(device, source, destination);
-  if (!usable) {
+  const SoftCopyOutcome outcome =
+      usable ? MultisampledCopyOutcome(device, source, destination) : SOFT_COPY_REFUSED;
+  if (outcome == SOFT_COPY_REFUSED) {
     ++device->refusedCopies;
     return PLATFORM_D3DERR_INVALIDCALL;
   }
+  CountMultisampledCopy(device, source, destination, source->height);
+  if (outcome == SOFT_COPY_NOTHING_WRITTEN) return PLATFORM_D3D_OK;
   if (IsReadback(source, destination)) ++device->defaultPoolReadbacks;
   const Rect whole{0, 0, static_cast<int32_t>(source->width), static_cast<int32_t>(source->height)};
   CopyOneRect(device, source, whole, destination, Point{0, 0});
@@ -321,15 +396,15 @@ int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,
 }
 
 // A surface made for one call, of the kind `pool`, `usage` and `locks`
-// name; refused while the device's switch `refusal` is on, else counted in
-// its `created` and in the surfaces alive.
+// name; refused while the device's switch `refusal` is on or when `offered`
+// is false, else counted in its `created` and in the surfaces alive.
 static int32_t CreateTemporary(PlatformDevice* device, bool PlatformDevice::*refusal,
                                uint32_t PlatformDevice::*created, uint32_t format, uint32_t width,
                                uint32_t height, uint32_t pool, uint32_t usage, bool locks,
-                               PlatformSurface** surface) {
+                               PlatformSurface** surface, bool offered = true) {
   if (surface == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
   *surface = nullptr;
-  if (device == nullptr || device->*refusal) return PLATFORM_D3DERR_INVALIDCALL;
+  if (device == nullptr || device->*refusal || !offered) return PLATFORM_D3DERR_INVALIDCALL;
   PlatformSurface* made = SoftSurfaceCreate(format, width, height);
   if (made == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
   SoftSurfaceSetKind(made, pool, usage, locks);
@@ -353,6 +428,23 @@ int32_t DeviceCreateTemporaryRenderTarget(PlatformDevice* device, uint32_t forma
   return CreateTemporary(device, &PlatformDevice::refuseTemporaryRenderTargets,
                          &PlatformDevice::temporaryRenderTargetsCreated, format, width, height,
                          PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, false, surface);
+}
+
+int32_t DeviceCreateTemporaryMultisampledTarget(PlatformDevice* device, uint32_t format,
+                                                uint32_t width, uint32_t height,
+                                                uint32_t multiSampleType,
+                                                PlatformSurface** surface) {
+  const bool offered = device != nullptr && multiSampleType >= 2 && multiSampleType < 32 &&
+                       (device->multisampleTypesOffered >> multiSampleType & 1u) != 0;
+  const int32_t status =
+      CreateTemporary(device, &PlatformDevice::refuseTemporaryRenderTargets,
+                      &PlatformDevice::temporaryMultisampledTargetsCreated, format, width, height,
+                      PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, true, surface, offered);
+  if (status == PLATFORM_D3D_OK) {
+    SoftSurfaceSetMultisample(*surface, multiSampleType, true,
+                              device->multisampledLocksWritePartly);
+  }
+  return status;
 }
 
 void TemporarySurfaceRelease(PlatformSurface* surface) {

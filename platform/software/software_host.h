@@ -27,6 +27,26 @@ struct PlatformSurface {
   void* mapping;               // owned memory, or null for memory supplied by the caller
   size_t mappingSize;
   PlatformDevice* temporaryOf;  // the device that made it as a temporary surface, or null
+  // Samples a pixel, as GetDesc reports them; 0 for a plain surface. The
+  // software host keeps one value a pixel whatever the type: the pixels are
+  // what a resolve of the surface would give.
+  uint32_t multiSampleType;
+  // A multisampled surface made with the lockable flag (CreateRenderTarget's
+  // `Lockable`), whether or not the runtime then lets it lock.
+  bool madeLockable;
+  // Writes through a lock reach only one pixel in four (those whose column
+  // is a multiple of 4), as with a multisampled surface whose runtime writes
+  // one sample of each pixel under a lock; reads are right.
+  bool lockWritesPartly;
+  void* lockShadow;  // the pixels as they were when such a lock began, or null
+  size_t lockShadowSize;
+};
+
+// What a runtime does with one kind of copy into a multisampled surface.
+enum SoftCopyOutcome : uint32_t {
+  SOFT_COPY_RIGHT = 0,            // copied
+  SOFT_COPY_REFUSED = 1,          // D3DERR_INVALIDCALL, nothing written
+  SOFT_COPY_NOTHING_WRITTEN = 2,  // D3D_OK, and the destination unchanged
 };
 
 // A software device: it copies rectangles between software surfaces and
@@ -57,9 +77,36 @@ struct PlatformDevice {
   // Refuse copies of this format between two system-memory surfaces (a
   // runtime that cannot convert it); 0 refuses none.
   uint32_t refuseSystemMemoryCopiesOfFormat;
+  // Copies from a plain default-pool surface into a multisampled one made
+  // not lockable.
+  SoftCopyOutcome plainIntoMultisampled;
+  // Copies from a system-memory or managed surface into any multisampled one.
+  SoftCopyOutcome systemMemoryIntoMultisampled;
+  // Refuse copies within one multisampled surface.
+  bool refuseCopiesWithinMultisampled;
+  // A rectangle copied out of a multisampled surface into system memory
+  // lands through a render target the destination's size: every other pixel
+  // of the destination turns black (whole-surface copies are right).
+  bool multisampledReadbackOverwritesDestination;
+  // Bit n set: DeviceCreateTemporaryMultisampledTarget makes targets of n
+  // samples; others are refused.
+  uint32_t multisampleTypesOffered;
+  // Writes under a lock of the multisampled targets it makes reach only some
+  // pixels (see PlatformSurface::lockWritesPartly).
+  bool multisampledLocksWritePartly;
+  // Copies out of a multisampled surface into a plain one: each a resolve
+  // of the whole source on a real device.
+  uint32_t multisampledResolves;
+  // Copies of one row out of a taller multisampled surface, into any
+  // surface: each costs a resolve or a sample-by-sample copy on a real
+  // device, where one copy of many rows costs about the same.
+  uint32_t multisampledRowCopies;
+  uint32_t copiesOutOfMultisampled;              // every copy with a multisampled source
+  uint32_t temporaryMultisampledTargetsCreated;  // every multisampled temporary handed out
   // Fail every DeviceCreateTemporarySurface call.
   bool refuseTemporarySurfaces;
-  // Fail every DeviceCreateTemporaryRenderTarget call.
+  // Fail every DeviceCreateTemporaryRenderTarget and
+  // DeviceCreateTemporaryMultisampledTarget call.
   bool refuseTemporaryRenderTargets;
   uint32_t temporarySurfacesCreated;       // every temporary image surface handed out
   uint32_t temporaryRenderTargetsCreated;  // every temporary render target handed out
@@ -89,6 +136,12 @@ void SoftSurfaceDestroy(PlatformSurface* surface);
 // Makes `surface` one of the kinds a host hands over: its pool, its usage
 // and whether it locks (a refused lock answers D3DERR_INVALIDCALL).
 void SoftSurfaceSetKind(PlatformSurface* surface, uint32_t pool, uint32_t usage, bool locks);
+
+// Makes `surface` multisampled with `multiSampleType` samples (0: plain
+// again), made lockable or not, and whether writes under its lock reach
+// only some pixels. Whether it locks at all is SoftSurfaceSetKind's.
+void SoftSurfaceSetMultisample(PlatformSurface* surface, uint32_t multiSampleType,
+                               bool madeLockable, bool lockWritesPartly);
 
 // Address of the first byte of row `y`.
 uint8_t* SoftSurfaceRow(PlatformSurface* surface, uint32_t y);

@@ -15,6 +15,7 @@ static_assert(PLATFORM_POOL_DEFAULT == D3DPOOL_DEFAULT &&
               PLATFORM_POOL_MANAGED == D3DPOOL_MANAGED &&
               PLATFORM_POOL_SYSTEMMEM == D3DPOOL_SYSTEMMEM);
 static_assert(PLATFORM_USAGE_RENDERTARGET == D3DUSAGE_RENDERTARGET);
+static_assert(PLATFORM_MULTISAMPLE_NONE == D3DMULTISAMPLE_NONE);
 static_assert(PLATFORM_REG_DWORD == REG_DWORD && PLATFORM_REG_SZ == REG_SZ);
 
 static IDirect3DSurface8* AsSurface(PlatformSurface* surface) {
@@ -34,6 +35,7 @@ int32_t SurfaceGetDesc(PlatformSurface* surface, SurfaceDesc* desc) {
   desc->height = full.Height;
   desc->pool = static_cast<uint32_t>(full.Pool);
   desc->usage = full.Usage;
+  desc->multiSampleType = static_cast<uint32_t>(full.MultiSampleType);
   return static_cast<int32_t>(status);
 }
 
@@ -76,21 +78,37 @@ int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,
       d3dDevice->CopyRects(AsSurface(source), nullptr, 0, AsSurface(destination), nullptr));
 }
 
-// Makes a surface for one call: an image surface in system memory, or a
-// render target that does not lock. `*surface` is null unless the runtime
-// answers a plain success with a surface.
+// What kind of surface CreateTemporary makes.
+enum TemporaryKind { TEMPORARY_IMAGE, TEMPORARY_RENDER_TARGET, TEMPORARY_MULTISAMPLED_TARGET };
+
+// Makes a surface for one call: an image surface in system memory, a
+// render target that does not lock, or a lockable render target of
+// `multiSampleType` samples. `*surface` is null unless the runtime answers a
+// plain success with a surface.
 static int32_t CreateTemporary(PlatformDevice* device, uint32_t format, uint32_t width,
-                               uint32_t height, bool renderTarget, PlatformSurface** surface) {
+                               uint32_t height, TemporaryKind kind, uint32_t multiSampleType,
+                               PlatformSurface** surface) {
   if (surface == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
   *surface = nullptr;
   if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
   IDirect3DDevice8* d3dDevice = reinterpret_cast<IDirect3DDevice8*>(device);
   const D3DFORMAT d3dFormat = static_cast<D3DFORMAT>(format);
   IDirect3DSurface8* created = nullptr;
-  const HRESULT status = renderTarget
-                             ? d3dDevice->CreateRenderTarget(width, height, d3dFormat,
-                                                             D3DMULTISAMPLE_NONE, FALSE, &created)
-                             : d3dDevice->CreateImageSurface(width, height, d3dFormat, &created);
+  HRESULT status = D3DERR_INVALIDCALL;
+  switch (kind) {
+    case TEMPORARY_IMAGE:
+      status = d3dDevice->CreateImageSurface(width, height, d3dFormat, &created);
+      break;
+    case TEMPORARY_RENDER_TARGET:
+      status = d3dDevice->CreateRenderTarget(width, height, d3dFormat, D3DMULTISAMPLE_NONE, FALSE,
+                                             &created);
+      break;
+    case TEMPORARY_MULTISAMPLED_TARGET:
+      status = d3dDevice->CreateRenderTarget(width, height, d3dFormat,
+                                             static_cast<D3DMULTISAMPLE_TYPE>(multiSampleType),
+                                             TRUE, &created);
+      break;
+  }
   if (FAILED(status) || created == nullptr) {
     if (created != nullptr) created->Release();
     return FAILED(status) ? static_cast<int32_t>(status) : PLATFORM_D3DERR_INVALIDCALL;
@@ -101,12 +119,25 @@ static int32_t CreateTemporary(PlatformDevice* device, uint32_t format, uint32_t
 
 int32_t DeviceCreateTemporarySurface(PlatformDevice* device, uint32_t format, uint32_t width,
                                      uint32_t height, PlatformSurface** surface) {
-  return CreateTemporary(device, format, width, height, false, surface);
+  return CreateTemporary(device, format, width, height, TEMPORARY_IMAGE, 0, surface);
 }
 
 int32_t DeviceCreateTemporaryRenderTarget(PlatformDevice* device, uint32_t format, uint32_t width,
                                           uint32_t height, PlatformSurface** surface) {
-  return CreateTemporary(device, format, width, height, true, surface);
+  return CreateTemporary(device, format, width, height, TEMPORARY_RENDER_TARGET, 0, surface);
+}
+
+int32_t DeviceCreateTemporaryMultisampledTarget(PlatformDevice* device, uint32_t format,
+                                                uint32_t width, uint32_t height,
+                                                uint32_t multiSampleType,
+                                                PlatformSurface** surface) {
+  // Multisampling asked for with 0 or 1 sample is not one.
+  if (multiSampleType < 2) {
+    if (surface != nullptr) *surface = nullptr;
+    return PLATFORM_D3DERR_INVALIDCALL;
+  }
+  return CreateTemporary(device, format, width, height, TEMPORARY_MULTISAMPLED_TARGET,
+                         multiSampleType, surface);
 }
 
 void TemporarySurfaceRelease(PlatformSurface* surface) {

@@ -19,11 +19,23 @@ std::string EmulatedRuntimeName(EmulatedRuntime runtime) {
 PlatformDevice EmulatedDevice(EmulatedRuntime runtime) {
   PlatformDevice device{};
   device.refuseSameSurfaceCopies = runtime != EmulatedRuntime::kLenient;
+  device.multisampleTypesOffered = 1u << kEmulatedMultiSampleType;
+  device.refuseCopiesWithinMultisampled = runtime != EmulatedRuntime::kLenient;
+  if (runtime == EmulatedRuntime::kLenient) {
+    device.plainIntoMultisampled = SOFT_COPY_NOTHING_WRITTEN;
+    device.systemMemoryIntoMultisampled = SOFT_COPY_NOTHING_WRITTEN;
+  }
   if (runtime == EmulatedRuntime::kVulkan) {
     device.readbackOverwritesDestination = true;
     device.refuseManagedToDefaultCopies = true;
+    device.systemMemoryIntoMultisampled = SOFT_COPY_REFUSED;
+    device.multisampledReadbackOverwritesDestination = true;
+    device.multisampledLocksWritePartly = true;
   }
-  if (runtime == EmulatedRuntime::kOverDirect3D9) device.refuseSystemMemoryCopiesOfFormat = 40;
+  if (runtime == EmulatedRuntime::kOverDirect3D9) {
+    device.refuseSystemMemoryCopiesOfFormat = 40;
+    device.systemMemoryIntoMultisampled = SOFT_COPY_NOTHING_WRITTEN;
+  }
   return device;
 }
 
@@ -53,4 +65,29 @@ std::string SoftSurfaceKindName(SoftSurfaceKind kind) { return Traits(kind).name
 void SetSurfaceKind(PlatformSurface* surface, SoftSurfaceKind kind) {
   const KindTraits& traits = Traits(kind);
   SoftSurfaceSetKind(surface, traits.pool, traits.usage, traits.locks);
+}
+
+std::string MultisampledKindName(MultisampledKind kind) {
+  switch (kind) {
+    case MultisampledKind::kRenderTarget:
+      return "multisampled render target";
+    case MultisampledKind::kLockableRenderTarget:
+      return "lockable multisampled render target";
+    case MultisampledKind::kBackBuffer:
+      return "multisampled back buffer";
+    case MultisampledKind::kLockableBackBuffer:
+      return "lockable multisampled back buffer";
+  }
+  return "?";
+}
+
+void SetMultisampledKind(PlatformSurface* surface, MultisampledKind kind, EmulatedRuntime runtime) {
+  const bool madeLockable = kind == MultisampledKind::kLockableRenderTarget ||
+                            kind == MultisampledKind::kLockableBackBuffer;
+  const bool vulkan = runtime == EmulatedRuntime::kVulkan;
+  // On Vulkan every back buffer locks; a render target made not lockable
+  // locks nowhere.
+  const bool locks = madeLockable || (vulkan && kind == MultisampledKind::kBackBuffer);
+  SoftSurfaceSetKind(surface, PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, locks);
+  SoftSurfaceSetMultisample(surface, kEmulatedMultiSampleType, madeLockable, vulkan);
 }

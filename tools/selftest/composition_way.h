@@ -8,6 +8,9 @@
 #include "tools/selftest/refusing_device.h"
 
 // One word for a report, the first of these that applies:
+// - "through-multisampled-target": a multisampled render target was made
+//   during the call, to write the frame built in plain render targets back
+//   into a multisampled first surface;
 // - "in-place": the runtime carried out copies within the first surface;
 // - "through-system-memory": rows were copied out of the first surface into
 //   an image surface made during the call (a whole-surface copy into one of

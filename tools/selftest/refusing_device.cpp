@@ -96,7 +96,10 @@ class ForwardingDevice final : public IDirect3DDevice8 {
                                                IDirect3DSurface8** ppSurface) override {
     const HRESULT status =
         inner_->CreateRenderTarget(Width, Height, Format, MultiSample, Lockable, ppSurface);
-    if (Made(status, ppSurface)) ++calls_.renderTargetsMade;
+    if (Made(status, ppSurface)) {
+      ++calls_.renderTargetsMade;
+      if (MultiSample != D3DMULTISAMPLE_NONE) ++calls_.multisampledTargetsMade;
+    }
     return status;
   }
   HRESULT STDMETHODCALLTYPE CreateImageSurface(UINT Width, UINT Height, D3DFORMAT Format,

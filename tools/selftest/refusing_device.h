@@ -40,6 +40,8 @@ struct DeviceCalls {
   uint32_t renderTargetsMade = 0;    // CreateRenderTarget
   uint32_t imageSurfacesMade = 0;    // CreateImageSurface
   uint32_t texturesMade = 0;         // CreateTexture
+  // Multisampled render targets among the render targets made.
+  uint32_t multisampledTargetsMade = 0;
   // Copies out of the first surface into an image surface made during the
   // watch, and of them whole-surface ones (no rectangles) into an image
   // surface of the first surface's size.

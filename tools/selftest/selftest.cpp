@@ -14,6 +14,7 @@
 #include "tools/selftest/d3d_device.h"
 #include "tools/selftest/frame_check.h"
 #include "tools/selftest/frame_timing.h"
+#include "tools/selftest/multisampled_frames.h"
 #include "tools/selftest/options.h"
 #include "tools/selftest/pixel_rows.h"
 #include "tools/selftest/plugin_module.h"
@@ -235,6 +236,10 @@ int RunSelftest(int argc, const char* const* argv, FILE* out, FILE* err) {
   }
 
   if (TimeFrames(device, plugin, job, &report, &fault) == StepOutcome::kFaulted) {
+    ReleaseDevice(&device);
+    return StopAfterFault(&report);
+  }
+  if (CheckMultisampledFrames(device, plugin, job, &report, &fault) == StepOutcome::kFaulted) {
     ReleaseDevice(&device);
     return StopAfterFault(&report);
   }

@@ -106,12 +106,46 @@ bool LockedRead(IDirect3DSurface8* surface, const D3DSURFACE_DESC& desc, Surface
   return true;
 }
 
+// A plain render target and a lockable multisampled target of the type and
+// format `desc` describes, of its size.
+HRESULT MakeMultisampledStaging(IDirect3DDevice8* device, const D3DSURFACE_DESC& desc,
+                                OwnedSurface* plain, OwnedSurface* lockable) {
+  HRESULT status = device->CreateRenderTarget(desc.Width, desc.Height, desc.Format,
+                                              D3DMULTISAMPLE_NONE, FALSE, &plain->surface);
+  if (SUCCEEDED(status) && lockable != nullptr) {
+    status = device->CreateRenderTarget(desc.Width, desc.Height, desc.Format, desc.MultiSampleType,
+                                        TRUE, &lockable->surface);
+  }
+  return status;
+}
+
 }  // namespace
 
 bool PutPixels(IDirect3DDevice8* device, IDirect3DSurface8* surface, const SurfaceImage& pixels,
                std::string* reason) {
   D3DSURFACE_DESC desc{};
   surface->GetDesc(&desc);
+  if (desc.MultiSampleType != D3DMULTISAMPLE_NONE) {
+    // Writes under a multisampled lock reach only some samples on some
+    // runtimes, and a copy from a plain surface reaches only a multisampled
+    // target made lockable on all: through a plain render target into such a
+    // target, and from it into the surface.
+    OwnedSurface plain;
+    OwnedSurface lockable;
+    HRESULT status = MakeMultisampledStaging(device, desc, &plain, &lockable);
+    if (FAILED(status)) {
+      *reason =
+          "no render targets to upload to a multisampled surface through: " + StatusText(status);
+      return false;
+    }
+    if (!PutPixels(device, plain.surface, pixels, reason)) return false;
+    status = device->CopyRects(plain.surface, nullptr, 0, lockable.surface, nullptr);
+    if (SUCCEEDED(status))
+      status = device->CopyRects(lockable.surface, nullptr, 0, surface, nullptr);
+    if (FAILED(status))
+      *reason = "uploading a multisampled surface failed with " + StatusText(status);
+    return SUCCEEDED(status);
+  }
   if (LockedWrite(surface, desc, pixels)) return true;
   IDirect3DSurface8* staging = nullptr;
   HRESULT status = device->CreateImageSurface(desc.Width, desc.Height, desc.Format, &staging);
@@ -132,6 +166,17 @@ bool GetPixels(IDirect3DDevice8* device, IDirect3DSurface8* surface, SurfaceImag
                std::string* reason) {
   D3DSURFACE_DESC desc{};
   surface->GetDesc(&desc);
+  if (desc.MultiSampleType != D3DMULTISAMPLE_NONE) {
+    // Resolved into a plain render target, which is then read back.
+    OwnedSurface plain;
+    HRESULT status = MakeMultisampledStaging(device, desc, &plain, nullptr);
+    if (SUCCEEDED(status)) status = device->CopyRects(surface, nullptr, 0, plain.surface, nullptr);
+    if (FAILED(status)) {
+      *reason = "resolving a multisampled surface failed with " + StatusText(status);
+      return false;
+    }
+    return GetPixels(device, plain.surface, pixels, reason);
+  }
   if (LockedRead(surface, desc, pixels)) return true;
   IDirect3DSurface8* staging = nullptr;
   HRESULT status = device->CreateImageSurface(desc.Width, desc.Height, desc.Format, &staging);

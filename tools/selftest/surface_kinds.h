@@ -56,13 +56,15 @@ HRESULT LockStatus(IDirect3DSurface8* surface);
 bool SurfaceLocks(IDirect3DSurface8* surface);
 
 // Writes tightly packed rows into the surface: through a lock when it locks,
-// else into an image surface of the same format that CopyRects uploads. On
-// failure says why.
+// else into an image surface of the same format that CopyRects uploads; a
+// multisampled surface through a plain render target and a lockable
+// multisampled one, never under its lock. On failure says why.
 bool PutPixels(IDirect3DDevice8* device, IDirect3DSurface8* surface, const SurfaceImage& pixels,
                std::string* reason);
 
 // Reads the surface back as tightly packed rows: through a lock when it
-// locks, else copied with CopyRects into an image surface that is locked. On
+// locks, else copied with CopyRects into an image surface that is locked; a
+// multisampled surface resolved into a plain render target first. On
 // failure says why.
 bool GetPixels(IDirect3DDevice8* device, IDirect3DSurface8* surface, SurfaceImage* pixels,
                std::string* reason);

@@ -239,8 +239,26 @@ TEST(Selftest, BuiltPluginPassesWithAndWithoutBandsAndWritesTheReferenceFrame) {
       const std::string ending = "; composed " + way;
       EXPECT_EQ(line.substr(line.size() - std::min(line.size(), ending.size())), ending) << line;
       EXPECT_TRUE(way == "in-place" || way == "under-lock" || way == "on-device" ||
-                  way == "through-system-memory")
+                  way == "through-system-memory" || way == "through-multisampled-target")
           << line;
+    }
+    // Where the device offers a multisample type, its kinds are composed
+    // with both eyes multisampled and with one plain, on both devices, and
+    // timed; otherwise a NOTE says so.
+    if (LinesStartingWith(run, "NOTE multisampled: not tried").empty()) {
+      for (const char* device : {"runtime-device", "refusing-device"}) {
+        for (const char* pair : {"multisampled-render-target(", "multisampled-back-buffer(",
+                                 "render-target + multisampled-render-target("}) {
+          size_t found = 0;
+          for (const std::string& line :
+               LinesStartingWith(run, std::string("PASS frame ") + pair)) {
+            if (line.find(std::string(" ") + device + ": ") != std::string::npos) ++found;
+          }
+          EXPECT_GE(found, 1u) << pair << " " << device << "\n" << run.out;
+        }
+      }
+      EXPECT_FALSE(LinesStartingWith(run, "NOTE time multisampled-back-buffer(").empty())
+          << run.out;
     }
     const bool inPlaceAccepted =
         run.out.find("image-surface accepted and carried out") != std::string::npos;
