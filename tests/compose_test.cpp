@@ -81,11 +81,19 @@ void ExpectMatchesReference(SurfacePair& pair, const Rect& a, const Rect& b, con
   const std::string where = label + ", " + HostName(host);
   const SurfaceImage first = Snapshot(pair.first);
   const SurfaceImage second = Snapshot(pair.second);
+  const uint32_t firstLocks = pair.first->lockCalls;
+  const uint32_t secondLocks = pair.second->lockCalls;
   ASSERT_EQ(Compose(pair, a, b, s), RESULT_OK) << where;
   const SurfaceImage expected = ReferenceOverUnder(first, a, second, b, s, true);
   EXPECT_EQ(FirstDifferentRow(pair.first, expected), -1) << where;
   EXPECT_TRUE(SameBytes(pair.second, second)) << where;
   EXPECT_EQ(pair.device.temporarySurfacesAlive, 0u) << where;
+  // Where the runtime refuses copies within one surface, a frame locks (or
+  // tries to lock) each surface at most once, bands included.
+  if (host.runtime != EmulatedRuntime::kLenient) {
+    EXPECT_LE(pair.first->lockCalls - firstLocks, 1u) << where;
+    EXPECT_LE(pair.second->lockCalls - secondLocks, 1u) << where;
+  }
 }
 
 TEST(ComposeOverUnder, InPlaceResultEqualsOutOfPlaceReferenceForManyGeometries) {
@@ -315,7 +323,13 @@ TEST(ComposeOverUnder, EveryFormatMovesWholePixelsAndPaintsWhatTheFillCan) {
       const SurfaceImage second = Snapshot(pair.second);
       const FrameSettings s{1, 2, 3, 0};
       const std::string where = std::to_string(format) + ", " + HostName(host);
-      ASSERT_EQ(Compose(pair, Whole(pair.first), Whole(pair.second), s), RESULT_OK) << where;
+      // A8 and A8P8 the fill refuses (and only a bottom band answers that);
+      // P8 it takes under a lock but writes nothing, and without a lock
+      // there is no black to copy from: the bands stay unpainted.
+      const bool unpaintable = format == 41 && host.kind == SoftSurfaceKind::kRenderTarget;
+      ASSERT_EQ(Compose(pair, Whole(pair.first), Whole(pair.second), s),
+                unpaintable ? RESULT_LOCK_FAILED : RESULT_OK)
+          << where;
       const SurfaceImage expected =
           ReferenceOverUnder(first, Whole(pair.first), second, Whole(pair.second), s, painted);
       EXPECT_EQ(FirstDifferentRow(pair.first, expected), -1) << where;
@@ -324,7 +338,7 @@ TEST(ComposeOverUnder, EveryFormatMovesWholePixelsAndPaintsWhatTheFillCan) {
   }
 }
 
-TEST(ComposeOverUnder, TheBottomBandDecidesTheResult) {
+TEST(ComposeOverUnder, FormatsAndMissingBlackDecideTheResult) {
   struct Case {
     const char* what;
     uint32_t format;
@@ -351,7 +365,7 @@ TEST(ComposeOverUnder, TheBottomBandDecidesTheResult) {
        false,
        false,
        {1, 0, 4, 0},
-       RESULT_OK,
+       RESULT_LOCK_FAILED,
        false},
       {"no lock and no black surface, bottom band",
        22,
@@ -377,6 +391,101 @@ TEST(ComposeOverUnder, TheBottomBandDecidesTheResult) {
     const SurfaceImage expected =
         ReferenceOverUnder(first, Whole(pair.first), second, Whole(pair.second), c.s, painted);
     EXPECT_EQ(FirstDifferentRow(pair.first, expected), -1) << c.what;
+    Destroy(pair);
+  }
+}
+
+// The frame as composed with every band painted except those in `kept`
+// (top, middle, bottom), whose rows keep what they held.
+SurfaceImage ReferenceWithBandsKept(const SurfaceImage& first, const SurfaceImage& second,
+                                    const Rect& whole, const FrameSettings& s,
+                                    const bool (&kept)[3]) {
+  SurfaceImage expected = ReferenceOverUnder(first, whole, second, whole, s, true);
+  const SurfaceImage unpainted = ReferenceOverUnder(first, whole, second, whole, s, false);
+  const uint32_t height = static_cast<uint32_t>(whole.bottom);
+  const uint32_t upper = (height - s.top - s.middle - s.bottom) / 2;
+  const uint32_t starts[] = {0, s.top + upper, height - s.bottom};
+  const uint32_t rows[] = {s.top, s.middle, s.bottom};
+  for (uint32_t band = 0; band < 3; ++band) {
+    if (!kept[band]) continue;
+    const size_t from = size_t(expected.pitch) * starts[band];
+    const size_t bytes = size_t(expected.pitch) * rows[band];
+    std::memcpy(expected.bytes.data() + from, unpainted.bytes.data() + from, bytes);
+  }
+  return expected;
+}
+
+TEST(ComposeOverUnder, AnyBandLeftUnpaintedFailsTheFrameWithTheImageRowsComposed) {
+  // Bands through their own locks: a lenient runtime composing in place on
+  // lockable render targets, whose locks are then the bands' (1, 2, 3).
+  // Bands on a surface that does not lock: a strict runtime, plain render
+  // targets, every band copied from one black surface.
+  enum class Failing { kNothing, kLockAndBlack, kLockAndCopy, kLockOnly, kCopy, kBlack };
+  struct Case {
+    const char* what;
+    Failing failing;
+    uint32_t band;  // 0 top, 1 middle, 2 bottom
+  };
+  const Case cases[] = {
+      {"nothing refused, bands locked", Failing::kNothing, 0},
+      {"top band's lock refused, copied from black", Failing::kLockOnly, 0},
+      {"bottom band's lock refused, copied from black", Failing::kLockOnly, 2},
+      {"top band's lock and black surface refused", Failing::kLockAndBlack, 0},
+      {"middle band's lock and black surface refused", Failing::kLockAndBlack, 1},
+      {"bottom band's lock and black surface refused", Failing::kLockAndBlack, 2},
+      {"top band's lock and copy refused", Failing::kLockAndCopy, 0},
+      {"middle band's lock and copy refused", Failing::kLockAndCopy, 1},
+      {"bottom band's lock and copy refused", Failing::kLockAndCopy, 2},
+      {"no lock, top band's copy refused", Failing::kCopy, 0},
+      {"no lock, middle band's copy refused", Failing::kCopy, 1},
+      {"no lock, bottom band's copy refused", Failing::kCopy, 2},
+      {"no lock, no black surface for any band", Failing::kBlack, 0},
+  };
+  const FrameSettings s{1, 2, 3, 2};
+  for (const Case& c : cases) {
+    const bool locks = c.failing == Failing::kNothing || c.failing == Failing::kLockOnly ||
+                       c.failing == Failing::kLockAndBlack || c.failing == Failing::kLockAndCopy;
+    const Host host = locks
+                          ? Host{EmulatedRuntime::kLenient, SoftSurfaceKind::kLockableRenderTarget}
+                          : Host{EmulatedRuntime::kStrict, SoftSurfaceKind::kRenderTarget};
+    // The copies a frame makes before its bands', from one that refuses none.
+    SurfacePair control = MakePair(kX8R8G8B8, 8, 24);
+    Prepare(host, control);
+    ASSERT_EQ(Compose(control, Whole(control.first), Whole(control.second), s), RESULT_OK);
+    const uint32_t bandCopies = locks ? 0 : 3;
+    const uint32_t copiesBefore = control.device.copyCalls - bandCopies;
+    Destroy(control);
+
+    SurfacePair pair = MakePair(kX8R8G8B8, 8, 24);
+    Prepare(host, pair);
+    if (locks && c.failing != Failing::kNothing) pair.first->refuseLockNumber = c.band + 1;
+    pair.device.refuseTemporarySurfaces =
+        c.failing == Failing::kLockAndBlack || c.failing == Failing::kBlack;
+    // With locks, the band whose lock is refused makes the only copy.
+    if (c.failing == Failing::kLockAndCopy) pair.device.refuseCopyNumber = copiesBefore + 1;
+    if (c.failing == Failing::kCopy) pair.device.refuseCopyNumber = copiesBefore + c.band + 1;
+    bool kept[3] = {false, false, false};
+    if (c.failing == Failing::kBlack) {
+      kept[0] = kept[1] = kept[2] = true;
+    } else if (c.failing != Failing::kNothing && c.failing != Failing::kLockOnly) {
+      kept[c.band] = true;
+    }
+    const bool anyKept = kept[0] || kept[1] || kept[2];
+
+    const SurfaceImage first = Snapshot(pair.first);
+    const SurfaceImage second = Snapshot(pair.second);
+    const Rect whole = Whole(pair.first);
+    EXPECT_EQ(Compose(pair, whole, whole, s), anyKept ? RESULT_LOCK_FAILED : RESULT_OK) << c.what;
+    EXPECT_EQ(FirstDifferentRow(pair.first, ReferenceWithBandsKept(first, second, whole, s, kept)),
+              -1)
+        << c.what;
+    EXPECT_EQ(pair.device.temporarySurfacesAlive, 0u) << c.what;
+    EXPECT_LE(pair.device.temporarySurfacesCreated, 1u) << c.what;
+    // On the surface that does not lock, the composition's one refused lock
+    // is the frame's only lock attempt.
+    if (!locks) {
+      EXPECT_EQ(pair.first->lockCalls, 1u) << c.what;
+    }
     Destroy(pair);
   }
 }
@@ -563,6 +672,10 @@ TEST(ComposeOverUnder, EveryPairOfKindsComposesWithOnlyTheCopiesEveryRuntimeDoes
           if (firstInDefaultPool && secondInDefaultPool) {
             EXPECT_EQ(pair.second->lockCalls, 0u) << where;
           }
+          // One lock of each surface a frame, bands included: the first is
+          // locked (or found not to lock) once, the second read at most once.
+          EXPECT_EQ(pair.first->lockCalls, 1u) << where;
+          EXPECT_LE(pair.second->lockCalls, 1u) << where;
           Destroy(pair);
         }
       }

@@ -124,6 +124,7 @@ int32_t SurfaceLock(PlatformSurface* surface, LockedRect* locked) {
   if (surface == nullptr || locked == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
   ++surface->lockCalls;
   if (surface->lockRefusal != 0) return surface->lockRefusal;
+  if (surface->lockCalls == surface->refuseLockNumber) return PLATFORM_D3DERR_INVALIDCALL;
   if (surface->locked) return PLATFORM_D3DERR_INVALIDCALL;
   surface->locked = true;
   locked->pitch = surface->pitch;
@@ -283,7 +284,8 @@ int32_t DeviceCopyRect(PlatformDevice* device, PlatformSurface* source, const Re
                        PlatformSurface* destination, const Point* destinationPoint) {
   if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
   ++device->copyCalls;
-  const bool usable = source != nullptr && destination != nullptr && sourceRect != nullptr &&
+  const bool usable = device->copyCalls != device->refuseCopyNumber && source != nullptr &&
+                      destination != nullptr && sourceRect != nullptr &&
                       destinationPoint != nullptr && source->format == destination->format &&
                       !source->locked && !destination->locked &&
                       !RefusesSameSurfaceCopy(device, source, destination) &&
@@ -305,11 +307,11 @@ int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,
                           PlatformSurface* destination) {
   if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
   ++device->copyCalls;
-  const bool usable = source != nullptr && destination != nullptr && source != destination &&
-                      source->format == destination->format &&
-                      source->width == destination->width &&
-                      source->height == destination->height && !source->locked &&
-                      !destination->locked && !RefusesPools(device, source, destination);
+  const bool usable =
+      device->copyCalls != device->refuseCopyNumber && source != nullptr &&
+      destination != nullptr && source != destination && source->format == destination->format &&
+      source->width == destination->width && source->height == destination->height &&
+      !source->locked && !destination->locked && !RefusesPools(device, source, destination);
   if (!usable) {
     ++device->refusedCopies;
     return PLATFORM_D3DERR_INVALIDCALL;

@@ -27,6 +27,9 @@ struct PlatformSurface {
   void* mapping;               // owned memory, or null for memory supplied by the caller
   size_t mappingSize;
   PlatformDevice* temporaryOf;  // the device that made it as a temporary surface, or null
+  // Refuse only the k-th SurfaceLock call (1 is the first), counted in
+  // lockCalls, with D3DERR_INVALIDCALL; 0 refuses none this way.
+  uint32_t refuseLockNumber;
 };
 
 // A software device: it copies rectangles between software surfaces and
@@ -64,6 +67,9 @@ struct PlatformDevice {
   uint32_t temporarySurfacesCreated;       // every temporary image surface handed out
   uint32_t temporaryRenderTargetsCreated;  // every temporary render target handed out
   uint32_t temporarySurfacesAlive;         // either kind, handed out and not yet released
+  // Refuse only the k-th DeviceCopyRect or DeviceCopySurface call (1 is the
+  // first), counted in copyCalls; 0 refuses none this way.
+  uint32_t refuseCopyNumber;
   // Long rows copied into a destination surface of more than this many bytes
   // bypass the cache (streaming stores); 0 takes half the last-level cache,
   // since a frame's working set is both of its surfaces.
