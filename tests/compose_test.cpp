@@ -712,4 +712,28 @@ TEST(ComposeOverUnder, ARefusedCopyOfTheSecondImageIsMadeAnotherWay) {
   }
 }
 
+TEST(ComposeOverUnder, AFrameTooLargeForTheCacheComposesTheSameUnderALock) {
+  // Past 16 MiB a frame's rows go with streaming stores: rows of 4400 bytes
+  // starting 8 bytes off a 16-byte boundary, and a crossover row that reads
+  // a row the downward pass has just written.
+  constexpr uint32_t kWidth = 1101;
+  constexpr uint32_t kHeight = 4000;
+  SurfacePair pair{SoftSurfaceCreate(kX8R8G8B8, kWidth, kHeight, kWidth * 4 + 4),
+                   SoftSurfaceCreate(kX8R8G8B8, kWidth, kHeight),
+                   {}};
+  const Rect a{1, 0, int32_t(kWidth), int32_t(kHeight)};
+  const Rect b{0, 0, int32_t(kWidth) - 1, int32_t(kHeight)};
+  for (FrameSettings s : {FrameSettings{0, 0, 0, 0}, FrameSettings{0, 10, 20, 10}}) {
+    for (uint32_t leftOnTop : {0u, 1u}) {
+      s.leftOnTop = leftOnTop;
+      FillPattern(pair.first, leftOnTop + s.top);
+      FillPattern(pair.second, leftOnTop + s.top + 50);
+      ExpectMatchesReference(pair, a, b, s,
+                             "F=" + std::to_string(leftOnTop) + " T=" + std::to_string(s.top),
+                             {EmulatedRuntime::kStrict, SoftSurfaceKind::kLockableRenderTarget});
+    }
+  }
+  Destroy(pair);
+}
+
 }  // namespace
