@@ -37,18 +37,44 @@ bool EnsureBlackSource(PlatformDevice* device, uint32_t format, uint32_t width, 
   return black->surface != nullptr;
 }
 
-// One band's rows and how they are painted.
+// How the bands of one call are painted.
 struct BandPainter {
   PlatformDevice* device;
   PlatformSurface* surface;
   SurfaceDesc desc;
   Rect frame;
   uint32_t tallest;
-  bool lockEach;
+  bool lockEach;  // each band tries a lock of its own first
+  bool clears;    // a clear by the device is still worth asking for
   BlackSource black;
 };
 
-// Copies `rows` rows of black into the frame from frame row `start`.
+// A render target whose black the fill writes can be cleared by the device
+// instead: no temporary surface, no copy, no lock.
+bool Clearable(const SurfaceDesc& desc, const Rect& frame) {
+  FillPixel pixel{};
+  return (desc.usage & PLATFORM_USAGE_RENDERTARGET) != 0 && frame.right != frame.left &&
+         PrepareFillPixel(desc.format, 0, &pixel) == RESULT_OK && pixel.byteWidth != 0;
+}
+
+// One clear of `count` band rectangles; once the device refuses, the call
+// asks no more.
+bool ClearRects(BandPainter* painter, const Rect* rects, uint32_t count) {
+  if (!painter->clears) return false;
+  if (DeviceClearRenderTargetRects(painter->device, painter->surface, rects, count) ==
+      PLATFORM_D3D_OK) {
+    return true;
+  }
+  painter->clears = false;
+  return false;
+}
+
+// Surface rows `top` .. `top` + `rows` - 1 across the frame.
+Rect BandRect(const Rect& frame, uint32_t top, uint32_t rows) {
+  return Rect{frame.left, static_cast<int32_t>(top), frame.right, static_cast<int32_t>(top + rows)};
+}
+
+// Copies `rows` rows of black into the frame from surface row `top`.
 int32_t CopyBlackBand(BandPainter* painter, uint32_t top, uint32_t rows) {
   const Rect& frame = painter->frame;
   const uint32_t width = static_cast<uint32_t>(frame.right - frame.left);
@@ -78,6 +104,8 @@ int32_t PaintBand(BandPainter* painter, uint32_t start, uint32_t rows) {
     FillPixel pixel{};
     if (PrepareFillPixel(painter->desc.format, 0, &pixel) != RESULT_OK) return RESULT_BAD_CALL;
   }
+  const Rect band = BandRect(frame, top, rows);
+  if (ClearRects(painter, &band, 1)) return RESULT_OK;
   return CopyBlackBand(painter, top, rows);
 }
 
@@ -86,6 +114,20 @@ int32_t PaintBand(BandPainter* painter, uint32_t start, uint32_t rows) {
 void Settle(int32_t band, bool bottom, int32_t* result) {
   if (*result == RESULT_LOCK_FAILED) return;
   if (band == RESULT_LOCK_FAILED || bottom) *result = band;
+}
+
+// Every band with rows cleared with one call.
+bool ClearAllBands(BandPainter* painter, const FrameBands& bands) {
+  const uint32_t starts[] = {0, bands.middleStart, bands.bottomStart};
+  const uint32_t heights[] = {bands.topRows, bands.middleRows, bands.bottomRows};
+  Rect rects[3]{};
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < 3; ++i) {
+    if (heights[i] == 0) continue;
+    rects[count++] =
+        BandRect(painter->frame, static_cast<uint32_t>(painter->frame.top) + starts[i], heights[i]);
+  }
+  return count != 0 && ClearRects(painter, rects, count);
 }
 
 }  // namespace
@@ -123,8 +165,10 @@ int32_t PaintBlackBands(PlatformDevice* device, PlatformSurface* surface, const 
                       frame,
                       Largest(bands.topRows, bands.middleRows, bands.bottomRows),
                       locking == BANDS_LOCK_EACH,
+                      false,
                       BlackSource{nullptr, false}};
   SurfaceGetDesc(surface, &painter.desc);
+  painter.clears = Clearable(painter.desc, frame);
   if (locking == BANDS_LOCK_ONCE) {
     FillPixel pixel{};
     LockedRect locked{};
@@ -137,7 +181,10 @@ int32_t PaintBlackBands(PlatformDevice* device, PlatformSurface* surface, const 
       SurfaceUnlock(surface);
       return result;
     }
+    locking = BANDS_NO_LOCK;
   }
+  // Clearable: the fill takes the format, so the bottom band answers 0.
+  if (locking == BANDS_NO_LOCK && ClearAllBands(&painter, bands)) return RESULT_OK;
   int32_t result = RESULT_OK;
   if (bands.topRows != 0) Settle(PaintBand(&painter, 0, bands.topRows), false, &result);
   if (bands.middleRows != 0) {

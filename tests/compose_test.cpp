@@ -343,7 +343,7 @@ TEST(ComposeOverUnder, FormatsAndMissingBlackDecideTheResult) {
     const char* what;
     uint32_t format;
     bool firstLocks;
-    bool blackSurface;  // the device makes the black surface bands are copied from
+    bool blackSurface;  // the device clears, or makes the black surface bands are copied from
     FrameSettings s;
     int32_t result;
     bool painted;
@@ -382,6 +382,7 @@ TEST(ComposeOverUnder, FormatsAndMissingBlackDecideTheResult) {
     SetSurfaceKind(pair.first, c.firstLocks ? SoftSurfaceKind::kLockableRenderTarget
                                             : SoftSurfaceKind::kRenderTarget);
     pair.device.refuseTemporarySurfaces = !c.blackSurface;
+    pair.device.refuseClears = !c.blackSurface;
     const SurfaceImage first = Snapshot(pair.first);
     const SurfaceImage second = Snapshot(pair.second);
     EXPECT_EQ(Compose(pair, Whole(pair.first), Whole(pair.second), c.s), c.result) << c.what;
@@ -419,8 +420,19 @@ TEST(ComposeOverUnder, AnyBandLeftUnpaintedFailsTheFrameWithTheImageRowsComposed
   // Bands through their own locks: a lenient runtime composing in place on
   // lockable render targets, whose locks are then the bands' (1, 2, 3).
   // Bands on a surface that does not lock: a strict runtime, plain render
-  // targets, every band copied from one black surface.
-  enum class Failing { kNothing, kLockAndBlack, kLockAndCopy, kLockOnly, kCopy, kBlack };
+  // targets, the bands cleared by the device, or, where it refuses the
+  // clear, each copied from one black surface.
+  enum class Failing {
+    kNothing,
+    kLockCleared,
+    kLockOnly,
+    kLockAndBlack,
+    kLockAndCopy,
+    kNothingWithoutLock,
+    kClearOnly,
+    kClearAndCopy,
+    kClearAndBlack
+  };
   struct Case {
     const char* what;
     Failing failing;
@@ -428,29 +440,37 @@ TEST(ComposeOverUnder, AnyBandLeftUnpaintedFailsTheFrameWithTheImageRowsComposed
   };
   const Case cases[] = {
       {"nothing refused, bands locked", Failing::kNothing, 0},
-      {"top band's lock refused, copied from black", Failing::kLockOnly, 0},
-      {"bottom band's lock refused, copied from black", Failing::kLockOnly, 2},
+      {"middle band's lock refused, cleared", Failing::kLockCleared, 1},
+      {"top band's lock refused, clear refused, copied from black", Failing::kLockOnly, 0},
+      {"bottom band's lock refused, clear refused, copied from black", Failing::kLockOnly, 2},
       {"top band's lock and black surface refused", Failing::kLockAndBlack, 0},
       {"middle band's lock and black surface refused", Failing::kLockAndBlack, 1},
       {"bottom band's lock and black surface refused", Failing::kLockAndBlack, 2},
       {"top band's lock and copy refused", Failing::kLockAndCopy, 0},
       {"middle band's lock and copy refused", Failing::kLockAndCopy, 1},
       {"bottom band's lock and copy refused", Failing::kLockAndCopy, 2},
-      {"no lock, top band's copy refused", Failing::kCopy, 0},
-      {"no lock, middle band's copy refused", Failing::kCopy, 1},
-      {"no lock, bottom band's copy refused", Failing::kCopy, 2},
-      {"no lock, no black surface for any band", Failing::kBlack, 0},
+      {"no lock, bands cleared", Failing::kNothingWithoutLock, 0},
+      {"no lock, clear refused, copied from black", Failing::kClearOnly, 0},
+      {"no lock, clear and top band's copy refused", Failing::kClearAndCopy, 0},
+      {"no lock, clear and middle band's copy refused", Failing::kClearAndCopy, 1},
+      {"no lock, clear and bottom band's copy refused", Failing::kClearAndCopy, 2},
+      {"no lock, clear and black surface refused", Failing::kClearAndBlack, 0},
   };
   const FrameSettings s{1, 2, 3, 2};
   for (const Case& c : cases) {
-    const bool locks = c.failing == Failing::kNothing || c.failing == Failing::kLockOnly ||
-                       c.failing == Failing::kLockAndBlack || c.failing == Failing::kLockAndCopy;
+    const bool locks = c.failing == Failing::kNothing || c.failing == Failing::kLockCleared ||
+                       c.failing == Failing::kLockOnly || c.failing == Failing::kLockAndBlack ||
+                       c.failing == Failing::kLockAndCopy;
+    const bool clears =
+        c.failing == Failing::kNothingWithoutLock || c.failing == Failing::kLockCleared;
     const Host host = locks
                           ? Host{EmulatedRuntime::kLenient, SoftSurfaceKind::kLockableRenderTarget}
                           : Host{EmulatedRuntime::kStrict, SoftSurfaceKind::kRenderTarget};
-    // The copies a frame makes before its bands', from one that refuses none.
+    // The copies a frame makes before its bands', from one that refuses
+    // nothing else.
     SurfacePair control = MakePair(kX8R8G8B8, 8, 24);
     Prepare(host, control);
+    control.device.refuseClears = true;
     ASSERT_EQ(Compose(control, Whole(control.first), Whole(control.second), s), RESULT_OK);
     const uint32_t bandCopies = locks ? 0 : 3;
     const uint32_t copiesBefore = control.device.copyCalls - bandCopies;
@@ -458,16 +478,20 @@ TEST(ComposeOverUnder, AnyBandLeftUnpaintedFailsTheFrameWithTheImageRowsComposed
 
     SurfacePair pair = MakePair(kX8R8G8B8, 8, 24);
     Prepare(host, pair);
+    pair.device.refuseClears = !clears;
     if (locks && c.failing != Failing::kNothing) pair.first->refuseLockNumber = c.band + 1;
     pair.device.refuseTemporarySurfaces =
-        c.failing == Failing::kLockAndBlack || c.failing == Failing::kBlack;
+        c.failing == Failing::kLockAndBlack || c.failing == Failing::kClearAndBlack;
     // With locks, the band whose lock is refused makes the only copy.
     if (c.failing == Failing::kLockAndCopy) pair.device.refuseCopyNumber = copiesBefore + 1;
-    if (c.failing == Failing::kCopy) pair.device.refuseCopyNumber = copiesBefore + c.band + 1;
+    if (c.failing == Failing::kClearAndCopy) {
+      pair.device.refuseCopyNumber = copiesBefore + c.band + 1;
+    }
     bool kept[3] = {false, false, false};
-    if (c.failing == Failing::kBlack) {
+    if (c.failing == Failing::kClearAndBlack) {
       kept[0] = kept[1] = kept[2] = true;
-    } else if (c.failing != Failing::kNothing && c.failing != Failing::kLockOnly) {
+    } else if (c.failing == Failing::kLockAndBlack || c.failing == Failing::kLockAndCopy ||
+               c.failing == Failing::kClearAndCopy) {
       kept[c.band] = true;
     }
     const bool anyKept = kept[0] || kept[1] || kept[2];
@@ -480,14 +504,50 @@ TEST(ComposeOverUnder, AnyBandLeftUnpaintedFailsTheFrameWithTheImageRowsComposed
               -1)
         << c.what;
     EXPECT_EQ(pair.device.temporarySurfacesAlive, 0u) << c.what;
-    EXPECT_LE(pair.device.temporarySurfacesCreated, 1u) << c.what;
+    EXPECT_LE(pair.device.temporarySurfacesCreated, clears ? 0u : 1u) << c.what;
     // On the surface that does not lock, the composition's one refused lock
-    // is the frame's only lock attempt.
+    // is the frame's only lock attempt, and one clear is tried for all bands;
+    // with locks, only a band whose lock is refused asks for a clear.
     if (!locks) {
       EXPECT_EQ(pair.first->lockCalls, 1u) << c.what;
     }
+    EXPECT_EQ(pair.device.clearCalls, !locks || c.failing != Failing::kNothing ? 1u : 0u) << c.what;
     Destroy(pair);
   }
+}
+
+TEST(ComposeOverUnder, BandsClearedOnARenderTargetLeaveTheDeviceAsItWas) {
+  // The device's render target, depth-stencil surface and viewport as a
+  // host leaves them, each unlike what the clear sets.
+  PlatformSurface* backBuffer = SoftSurfaceCreate(kX8R8G8B8, 8, 8);
+  PlatformSurface* depth = SoftSurfaceCreate(kX8R8G8B8, 8, 8);
+  SetSurfaceKind(backBuffer, SoftSurfaceKind::kRenderTarget);
+  const SoftViewport viewport{1, 2, 5, 4, 0.25f, 0.75f};
+  for (EmulatedRuntime runtime :
+       {EmulatedRuntime::kStrict, EmulatedRuntime::kVulkan, EmulatedRuntime::kOverDirect3D9}) {
+    const std::string where = EmulatedRuntimeName(runtime);
+    SurfacePair pair = MakePair(kX8R8G8B8, 16, 30);
+    Prepare({runtime, SoftSurfaceKind::kRenderTarget}, pair);
+    pair.device.renderTarget = backBuffer;
+    pair.device.depthStencil = depth;
+    pair.device.viewport = viewport;
+    const SurfaceImage first = Snapshot(pair.first);
+    const SurfaceImage second = Snapshot(pair.second);
+    const Rect whole = Whole(pair.first);
+    const FrameSettings s{1, 10, 0, 10};
+    ASSERT_EQ(Compose(pair, whole, whole, s), RESULT_OK) << where;
+    EXPECT_EQ(
+        FirstDifferentRow(pair.first, ReferenceOverUnder(first, whole, second, whole, s, true)), -1)
+        << where;
+    EXPECT_EQ(pair.device.clearCalls, 1u) << where;
+    EXPECT_EQ(pair.device.temporarySurfacesCreated, 0u) << where;
+    EXPECT_EQ(pair.device.renderTarget, backBuffer) << where;
+    EXPECT_EQ(pair.device.depthStencil, depth) << where;
+    EXPECT_EQ(std::memcmp(&pair.device.viewport, &viewport, sizeof viewport), 0) << where;
+    Destroy(pair);
+  }
+  SoftSurfaceDestroy(backBuffer);
+  SoftSurfaceDestroy(depth);
 }
 
 TEST(ComposeOverUnder, RebuildsTheRowMapOnlyWhenItsKeyChanges) {

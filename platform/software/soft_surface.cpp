@@ -322,6 +322,41 @@ int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,
   return PLATFORM_D3D_OK;
 }
 
+int32_t DeviceClearRenderTargetRects(PlatformDevice* device, PlatformSurface* target,
+                                     const Rect* rects, uint32_t count) {
+  if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  ++device->clearCalls;
+  // Only a render target can be set as one; a locked surface is not drawn to.
+  const bool usable = !device->refuseClears && target != nullptr &&
+                      (rects != nullptr || count == 0) &&
+                      (target->usage & PLATFORM_USAGE_RENDERTARGET) != 0 &&
+                      target->pool == PLATFORM_POOL_DEFAULT && !target->locked;
+  if (!usable) return PLATFORM_D3DERR_INVALIDCALL;
+  PlatformSurface* const formerTarget = device->renderTarget;
+  PlatformSurface* const formerDepth = device->depthStencil;
+  const SoftViewport formerViewport = device->viewport;
+  device->renderTarget = target;
+  device->depthStencil = nullptr;
+  device->viewport = SoftViewport{0, 0, target->width, target->height, 0.0f, 1.0f};
+  // Each rectangle clipped to the viewport, as the runtime clears.
+  const size_t bytesPerPixel = SoftBytesPerPixel(target->format);
+  for (uint32_t i = 0; i < count; ++i) {
+    const Rect& r = rects[i];
+    const int64_t left = r.left < 0 ? 0 : r.left;
+    const int64_t top = r.top < 0 ? 0 : r.top;
+    const int64_t right = r.right > int64_t{target->width} ? int64_t{target->width} : r.right;
+    const int64_t bottom = r.bottom > int64_t{target->height} ? int64_t{target->height} : r.bottom;
+    for (int64_t y = top; y < bottom && left < right; ++y) {
+      std::memset(SoftSurfaceRow(target, static_cast<uint32_t>(y)) + left * bytesPerPixel, 0,
+                  static_cast<size_t>(right - left) * bytesPerPixel);
+    }
+  }
+  device->renderTarget = formerTarget;
+  device->depthStencil = formerDepth;
+  device->viewport = formerViewport;
+  return PLATFORM_D3D_OK;
+}
+
 // A surface made for one call, of the kind `pool`, `usage` and `locks`
 // name; refused while the device's switch `refusal` is on, else counted in
 // its `created` and in the surfaces alive.

@@ -32,6 +32,16 @@ struct PlatformSurface {
   uint32_t refuseLockNumber;
 };
 
+// The device's viewport (D3DVIEWPORT8).
+struct SoftViewport {
+  uint32_t x;
+  uint32_t y;
+  uint32_t width;
+  uint32_t height;
+  float minZ;
+  float maxZ;
+};
+
 // A software device: it copies rectangles between software surfaces and
 // makes temporary image surfaces and render targets. By default it lets a
 // copy within one surface through, as some runtimes do; the switches below
@@ -70,6 +80,13 @@ struct PlatformDevice {
   // Refuse only the k-th DeviceCopyRect or DeviceCopySurface call (1 is the
   // first), counted in copyCalls; 0 refuses none this way.
   uint32_t refuseCopyNumber;
+  // What the device draws into, as the host left it: DeviceClearRenderTargetRects
+  // sets them for its clear and back. Null surfaces are none.
+  PlatformSurface* renderTarget;
+  PlatformSurface* depthStencil;
+  SoftViewport viewport;
+  uint32_t clearCalls;  // every DeviceClearRenderTargetRects call
+  bool refuseClears;    // refuse every one, painting nothing
   // Long rows copied into a destination surface of more than this many bytes
   // bypass the cache (streaming stores); 0 takes half the last-level cache,
   // since a frame's working set is both of its surfaces.

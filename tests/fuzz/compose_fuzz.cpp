@@ -335,10 +335,12 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
   }
 
   const bool accepted = FillAccepts(shapeA.format);
-  // Bands are painted through the lock, or copied from a black temporary
-  // surface where the first surface does not lock.
-  const bool bandsCopied =
-      rectA.right == rectA.left || (!refuseTemporarySurfaces && shapeA.format != 41);
+  // Bands are painted through the lock; where the first surface does not
+  // lock, cleared by the device on a render target, else copied from a
+  // black temporary surface.
+  const bool renderTarget = kindA == kLockableRenderTarget || kindA == kRenderTarget;
+  const bool bandsCopied = rectA.right == rectA.left ||
+                           (shapeA.format != 41 && (renderTarget || !refuseTemporarySurfaces));
   // A format the fill refuses answers as the bottom band's fill does; any
   // band left unpainted fails the frame, whichever band it is.
   const bool anyBand = settings.top != 0 || settings.middle != 0 || settings.bottom != 0;
