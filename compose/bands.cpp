@@ -168,7 +168,10 @@ int32_t PaintBlackBands(PlatformDevice* device, PlatformSurface* surface, const 
                       false,
                       BlackSource{nullptr, false}};
   SurfaceGetDesc(surface, &painter.desc);
-  painter.clears = Clearable(painter.desc, frame);
+  // Only where no lock is tried: the in-place frame (Wine's own runtime)
+  // copies a band whose lock is refused from black, cheaper there than
+  // setting another render target for a clear.
+  painter.clears = locking != BANDS_LOCK_EACH && Clearable(painter.desc, frame);
   if (locking == BANDS_LOCK_ONCE) {
     FillPixel pixel{};
     LockedRect locked{};

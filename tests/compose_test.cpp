@@ -421,10 +421,10 @@ TEST(ComposeOverUnder, AnyBandLeftUnpaintedFailsTheFrameWithTheImageRowsComposed
   // lockable render targets, whose locks are then the bands' (1, 2, 3).
   // Bands on a surface that does not lock: a strict runtime, plain render
   // targets, the bands cleared by the device, or, where it refuses the
-  // clear, each copied from one black surface.
+  // clear, each copied from one black surface, as a band whose own lock is
+  // refused is.
   enum class Failing {
     kNothing,
-    kLockCleared,
     kLockOnly,
     kLockAndBlack,
     kLockAndCopy,
@@ -440,9 +440,8 @@ TEST(ComposeOverUnder, AnyBandLeftUnpaintedFailsTheFrameWithTheImageRowsComposed
   };
   const Case cases[] = {
       {"nothing refused, bands locked", Failing::kNothing, 0},
-      {"middle band's lock refused, cleared", Failing::kLockCleared, 1},
-      {"top band's lock refused, clear refused, copied from black", Failing::kLockOnly, 0},
-      {"bottom band's lock refused, clear refused, copied from black", Failing::kLockOnly, 2},
+      {"top band's lock refused, copied from black", Failing::kLockOnly, 0},
+      {"bottom band's lock refused, copied from black", Failing::kLockOnly, 2},
       {"top band's lock and black surface refused", Failing::kLockAndBlack, 0},
       {"middle band's lock and black surface refused", Failing::kLockAndBlack, 1},
       {"bottom band's lock and black surface refused", Failing::kLockAndBlack, 2},
@@ -458,11 +457,9 @@ TEST(ComposeOverUnder, AnyBandLeftUnpaintedFailsTheFrameWithTheImageRowsComposed
   };
   const FrameSettings s{1, 2, 3, 2};
   for (const Case& c : cases) {
-    const bool locks = c.failing == Failing::kNothing || c.failing == Failing::kLockCleared ||
-                       c.failing == Failing::kLockOnly || c.failing == Failing::kLockAndBlack ||
-                       c.failing == Failing::kLockAndCopy;
-    const bool clears =
-        c.failing == Failing::kNothingWithoutLock || c.failing == Failing::kLockCleared;
+    const bool locks = c.failing == Failing::kNothing || c.failing == Failing::kLockOnly ||
+                       c.failing == Failing::kLockAndBlack || c.failing == Failing::kLockAndCopy;
+    const bool clears = c.failing == Failing::kNothingWithoutLock;
     const Host host = locks
                           ? Host{EmulatedRuntime::kLenient, SoftSurfaceKind::kLockableRenderTarget}
                           : Host{EmulatedRuntime::kStrict, SoftSurfaceKind::kRenderTarget};
@@ -478,7 +475,7 @@ TEST(ComposeOverUnder, AnyBandLeftUnpaintedFailsTheFrameWithTheImageRowsComposed
 
     SurfacePair pair = MakePair(kX8R8G8B8, 8, 24);
     Prepare(host, pair);
-    pair.device.refuseClears = !clears;
+    pair.device.refuseClears = !locks && !clears;
     if (locks && c.failing != Failing::kNothing) pair.first->refuseLockNumber = c.band + 1;
     pair.device.refuseTemporarySurfaces =
         c.failing == Failing::kLockAndBlack || c.failing == Failing::kClearAndBlack;
@@ -507,11 +504,11 @@ TEST(ComposeOverUnder, AnyBandLeftUnpaintedFailsTheFrameWithTheImageRowsComposed
     EXPECT_LE(pair.device.temporarySurfacesCreated, clears ? 0u : 1u) << c.what;
     // On the surface that does not lock, the composition's one refused lock
     // is the frame's only lock attempt, and one clear is tried for all bands;
-    // with locks, only a band whose lock is refused asks for a clear.
+    // bands with locks of their own ask for none.
     if (!locks) {
       EXPECT_EQ(pair.first->lockCalls, 1u) << c.what;
     }
-    EXPECT_EQ(pair.device.clearCalls, !locks || c.failing != Failing::kNothing ? 1u : 0u) << c.what;
+    EXPECT_EQ(pair.device.clearCalls, locks ? 0u : 1u) << c.what;
     Destroy(pair);
   }
 }

@@ -336,11 +336,13 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
 
   const bool accepted = FillAccepts(shapeA.format);
   // Bands are painted through the lock; where the first surface does not
-  // lock, cleared by the device on a render target, else copied from a
-  // black temporary surface.
+  // lock, cleared by the device on a render target when the frame was not
+  // composed in place (no band then tries a lock), else copied from a black
+  // temporary surface.
   const bool renderTarget = kindA == kLockableRenderTarget || kindA == kRenderTarget;
-  const bool bandsCopied = rectA.right == rectA.left ||
-                           (shapeA.format != 41 && (renderTarget || !refuseTemporarySurfaces));
+  const bool cleared = renderTarget && (byKind || images == 0);
+  const bool bandsCopied =
+      rectA.right == rectA.left || (shapeA.format != 41 && (cleared || !refuseTemporarySurfaces));
   // A format the fill refuses answers as the bottom band's fill does; any
   // band left unpainted fails the frame, whichever band it is.
   const bool anyBand = settings.top != 0 || settings.middle != 0 || settings.bottom != 0;
