@@ -45,7 +45,7 @@ struct BandPainter {
   Rect frame;
   uint32_t tallest;
   bool lockEach;  // each band tries a lock of its own first
-  bool clears;    // a clear by the device is still worth asking for
+  bool clears;    // the bands may be cleared by the device
   BlackSource black;
 };
 
@@ -55,18 +55,6 @@ bool Clearable(const SurfaceDesc& desc, const Rect& frame) {
   FillPixel pixel{};
   return (desc.usage & PLATFORM_USAGE_RENDERTARGET) != 0 && frame.right != frame.left &&
          PrepareFillPixel(desc.format, 0, &pixel) == RESULT_OK && pixel.byteWidth != 0;
-}
-
-// One clear of `count` band rectangles; once the device refuses, the call
-// asks no more.
-bool ClearRects(BandPainter* painter, const Rect* rects, uint32_t count) {
-  if (!painter->clears) return false;
-  if (DeviceClearRenderTargetRects(painter->device, painter->surface, rects, count) ==
-      PLATFORM_D3D_OK) {
-    return true;
-  }
-  painter->clears = false;
-  return false;
 }
 
 // Surface rows `top` .. `top` + `rows` - 1 across the frame.
@@ -104,8 +92,6 @@ int32_t PaintBand(BandPainter* painter, uint32_t start, uint32_t rows) {
     FillPixel pixel{};
     if (PrepareFillPixel(painter->desc.format, 0, &pixel) != RESULT_OK) return RESULT_BAD_CALL;
   }
-  const Rect band = BandRect(frame, top, rows);
-  if (ClearRects(painter, &band, 1)) return RESULT_OK;
   return CopyBlackBand(painter, top, rows);
 }
 
@@ -116,8 +102,10 @@ void Settle(int32_t band, bool bottom, int32_t* result) {
   if (band == RESULT_LOCK_FAILED || bottom) *result = band;
 }
 
-// Every band with rows cleared with one call.
+// Every band with rows cleared with one call, where the surface is one the
+// device clears.
 bool ClearAllBands(BandPainter* painter, const FrameBands& bands) {
+  if (!painter->clears) return false;
   const uint32_t starts[] = {0, bands.middleStart, bands.bottomStart};
   const uint32_t heights[] = {bands.topRows, bands.middleRows, bands.bottomRows};
   Rect rects[3]{};
@@ -127,7 +115,8 @@ bool ClearAllBands(BandPainter* painter, const FrameBands& bands) {
     rects[count++] =
         BandRect(painter->frame, static_cast<uint32_t>(painter->frame.top) + starts[i], heights[i]);
   }
-  return count != 0 && ClearRects(painter, rects, count);
+  return count != 0 && DeviceClearRenderTargetRects(painter->device, painter->surface, rects,
+                                                    count) == PLATFORM_D3D_OK;
 }
 
 }  // namespace

@@ -6,8 +6,9 @@
 // platform/software is a self-contained stand-in used by the native build.
 //
 // The handle types are opaque here. On Windows they are the host's
-// IDirect3DSurface8, IDirect3DDevice8 and HKEY; the plug-in never adds or
-// drops a reference to them.
+// IDirect3DSurface8, IDirect3DDevice8 and HKEY; the plug-in keeps no
+// reference to them past a call (DeviceClearRenderTargetRects drops the
+// ones it takes before it returns).
 #pragma once
 
 #include <cstdint>
