@@ -13,6 +13,11 @@
 
 namespace {
 
+std::string BandsName(Bands bands) {
+  return std::to_string(bands.top) + "-" + std::to_string(bands.middle) + "-" +
+         std::to_string(bands.bottom);
+}
+
 void BenchMemcpy(benchmark::State& state, FrameSize size) {
   const size_t bytes = FrameBytes(size);
   std::vector<uint8_t> source(bytes, 1);
@@ -48,11 +53,18 @@ void BenchCompose(benchmark::State& state, FrameSize size, Bands bands, uint32_t
 // runtimes that keep the reference's rules do: the first image then moves
 // under a lock or, where the surface does not lock, through a temporary
 // surface. Measured against the frame on the device that takes the copies.
-void BenchComposeRefused(benchmark::State& state, FrameSize size, bool firstLocks) {
+enum class RefusedWay {
+  kUnderLock,       // two render targets that lock: the second eye copied by the device
+  kUnderBothLocks,  // the second eye an image surface, read under its lock
+  kOnDevice,        // a render target that does not lock
+};
+
+void BenchComposeRefused(benchmark::State& state, FrameSize size, RefusedWay way, Bands bands) {
   EyePair pair = CreateEyePair(size);
   pair.device.refuseSameSurfaceCopies = true;
-  pair.left->lockRefusal = firstLocks ? 0 : PLATFORM_D3DERR_INVALIDCALL;
-  LoadSlot(0, 1, Bands{0, 0, 0});
+  pair.left->lockRefusal = way == RefusedWay::kOnDevice ? PLATFORM_D3DERR_INVALIDCALL : 0;
+  if (way == RefusedWay::kUnderBothLocks) pair.right->pool = PLATFORM_POOL_SYSTEMMEM;
+  LoadSlot(0, 1, bands);
   if (ZQK_DD8PreDisplay(0, 0, &pair.device, pair.left, pair.right) != 0) {
     state.SkipWithError("the display hook refused the frame");
   }
@@ -61,13 +73,8 @@ void BenchComposeRefused(benchmark::State& state, FrameSize size, bool firstLock
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FrameBytes(size)));
-  state.SetLabel("ref=compose/" + SizeName(size) + "/bands:0-0-0/left_on_top:1");
+  state.SetLabel("ref=compose/" + SizeName(size) + "/bands:" + BandsName(bands) + "/left_on_top:1");
   DestroyEyePair(pair);
-}
-
-std::string BandsName(Bands bands) {
-  return std::to_string(bands.top) + "-" + std::to_string(bands.middle) + "-" +
-         std::to_string(bands.bottom);
 }
 
 }  // namespace
@@ -83,9 +90,16 @@ void RegisterComposeBenchmarks() {
                      BenchCompose, size, bands, leftOnTop);
       }
     }
-    RegisterCase("compose_refused/" + SizeName(size) + "/under_lock", BenchComposeRefused, size,
-                 true);
-    RegisterCase("compose_refused/" + SizeName(size) + "/on_device", BenchComposeRefused, size,
-                 false);
+    // The empty slot keeps its names; a slot with bands adds them.
+    for (const Bands bands : kBandSets) {
+      const std::string suffix =
+          bands.top + bands.middle + bands.bottom == 0 ? "" : "/bands:" + BandsName(bands);
+      RegisterCase("compose_refused/" + SizeName(size) + "/under_lock" + suffix,
+                   BenchComposeRefused, size, RefusedWay::kUnderLock, bands);
+      RegisterCase("compose_refused/" + SizeName(size) + "/under_both_locks" + suffix,
+                   BenchComposeRefused, size, RefusedWay::kUnderBothLocks, bands);
+      RegisterCase("compose_refused/" + SizeName(size) + "/on_device" + suffix, BenchComposeRefused,
+                   size, RefusedWay::kOnDevice, bands);
+    }
   }
 }

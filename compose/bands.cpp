@@ -1,12 +1,11 @@
 #include "compose/bands.h"
 
 #include "fill/fill_surface_rect.h"
-#include "fill/pixel_format.h"
 
 namespace {
 
 // A black system-memory surface as wide as the frame and as tall as the
-// tallest band, made when a band first fails to lock.
+// tallest band, made when a band is first copied from it.
 struct BlackSource {
   PlatformSurface* surface;
   bool tried;
@@ -17,20 +16,17 @@ uint32_t Largest(uint32_t a, uint32_t b, uint32_t c) {
   return ab > c ? ab : c;
 }
 
-// Makes the black surface once, in the format of `surface`. False when the
-// runtime cannot make it or the fill cannot paint it (a format whose black
-// the fill does not write).
-bool EnsureBlackSource(PlatformDevice* device, PlatformSurface* surface, uint32_t width,
-                       uint32_t rows, BlackSource* black) {
+// Makes the black surface once, in `format`. False when the runtime cannot
+// make it or the fill cannot paint it (a format whose black the fill does
+// not write).
+bool EnsureBlackSource(PlatformDevice* device, uint32_t format, uint32_t width, uint32_t rows,
+                       BlackSource* black) {
   if (!black->tried) {
     black->tried = true;
-    SurfaceDesc desc{};
-    SurfaceGetDesc(surface, &desc);
-    uint32_t byteWidth = 0;
-    EncodePixelForFormat(desc.format, &byteWidth, 0, 0, 0);
+    FillPixel pixel{};
     PlatformSurface* made = nullptr;
-    if (byteWidth != 0 &&
-        DeviceCreateTemporarySurface(device, desc.format, width, rows, &made) == PLATFORM_D3D_OK) {
+    if (PrepareFillPixel(format, 0, &pixel) == RESULT_OK && pixel.byteWidth != 0 &&
+        DeviceCreateTemporarySurface(device, format, width, rows, &made) == PLATFORM_D3D_OK) {
       if (FillSurfaceRect(made, 0, 0, 0, width, rows) == RESULT_OK) {
         black->surface = made;
       } else {
@@ -41,39 +37,154 @@ bool EnsureBlackSource(PlatformDevice* device, PlatformSurface* surface, uint32_
   return black->surface != nullptr;
 }
 
-// Fills `rows` rows of the frame from frame row `start`, across the frame.
-int32_t PaintBand(PlatformDevice* device, PlatformSurface* surface, const Rect& frame,
-                  uint32_t start, uint32_t rows, uint32_t tallest, BlackSource* black) {
-  const uint32_t top = static_cast<uint32_t>(frame.top) + start;
-  const int32_t filled = FillSurfaceRect(surface, 0, static_cast<uint32_t>(frame.left), top,
-                                         static_cast<uint32_t>(frame.right), top + rows);
-  if (filled != RESULT_LOCK_FAILED) return filled;
+// How the bands of one call are painted.
+struct BandPainter {
+  PlatformDevice* device;
+  PlatformSurface* surface;
+  SurfaceDesc desc;
+  Rect frame;
+  uint32_t tallest;
+  bool lockEach;  // each band tries a lock of its own first
+  bool clears;    // the bands may be cleared by the device
+  BlackSource black;
+};
+
+// A render target whose black the fill writes can be cleared by the device
+// instead: no temporary surface, no copy, no lock.
+bool Clearable(const SurfaceDesc& desc, const Rect& frame) {
+  FillPixel pixel{};
+  return (desc.usage & PLATFORM_USAGE_RENDERTARGET) != 0 && frame.right != frame.left &&
+         PrepareFillPixel(desc.format, 0, &pixel) == RESULT_OK && pixel.byteWidth != 0;
+}
+
+// Surface rows `top` .. `top` + `rows` - 1 across the frame.
+Rect BandRect(const Rect& frame, uint32_t top, uint32_t rows) {
+  return Rect{frame.left, static_cast<int32_t>(top), frame.right, static_cast<int32_t>(top + rows)};
+}
+
+// Copies `rows` rows of black into the frame from surface row `top`.
+int32_t CopyBlackBand(BandPainter* painter, uint32_t top, uint32_t rows) {
+  const Rect& frame = painter->frame;
   const uint32_t width = static_cast<uint32_t>(frame.right - frame.left);
   if (width == 0) return RESULT_OK;
-  if (!EnsureBlackSource(device, surface, width, tallest, black)) return RESULT_LOCK_FAILED;
+  if (!EnsureBlackSource(painter->device, painter->desc.format, width, painter->tallest,
+                         &painter->black)) {
+    return RESULT_LOCK_FAILED;
+  }
   const Rect band{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(rows)};
   const Point at{frame.left, static_cast<int32_t>(top)};
-  return DeviceCopyRect(device, black->surface, &band, surface, &at) == PLATFORM_D3D_OK
+  return DeviceCopyRect(painter->device, painter->black.surface, &band, painter->surface, &at) ==
+                 PLATFORM_D3D_OK
              ? RESULT_OK
              : RESULT_LOCK_FAILED;
 }
 
+// Fills `rows` rows of the frame from frame row `start`, across the frame.
+int32_t PaintBand(BandPainter* painter, uint32_t start, uint32_t rows) {
+  const Rect& frame = painter->frame;
+  const uint32_t top = static_cast<uint32_t>(frame.top) + start;
+  if (painter->lockEach) {
+    const int32_t filled = FillSurfaceRect(painter->surface, 0, static_cast<uint32_t>(frame.left),
+                                           top, static_cast<uint32_t>(frame.right), top + rows);
+    if (filled != RESULT_LOCK_FAILED) return filled;
+  } else {
+    // The fill's answer for a format it cannot paint, as through a lock.
+    FillPixel pixel{};
+    if (PrepareFillPixel(painter->desc.format, 0, &pixel) != RESULT_OK) return RESULT_BAD_CALL;
+  }
+  return CopyBlackBand(painter, top, rows);
+}
+
+// Folds one band's result into the frame's: a band left unpainted decides
+// it whichever band it is; otherwise the bottom band's result stands.
+void Settle(int32_t band, bool bottom, int32_t* result) {
+  if (*result == RESULT_LOCK_FAILED) return;
+  if (band == RESULT_LOCK_FAILED || bottom) *result = band;
+}
+
+// Every band with rows cleared with one call, where the surface is one the
+// device clears.
+bool ClearAllBands(BandPainter* painter, const FrameBands& bands) {
+  if (!painter->clears) return false;
+  const uint32_t starts[] = {0, bands.middleStart, bands.bottomStart};
+  const uint32_t heights[] = {bands.topRows, bands.middleRows, bands.bottomRows};
+  Rect rects[3]{};
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < 3; ++i) {
+    if (heights[i] == 0) continue;
+    rects[count++] =
+        BandRect(painter->frame, static_cast<uint32_t>(painter->frame.top) + starts[i], heights[i]);
+  }
+  return count != 0 && DeviceClearRenderTargetRects(painter->device, painter->surface, rects,
+                                                    count) == PLATFORM_D3D_OK;
+}
+
 }  // namespace
 
+FrameBands PlanFrameBands(const OverUnderLayout& layout, uint32_t topBlackLines,
+                          uint32_t midBlackLines, uint32_t bottomBlackLines) {
+  return FrameBands{topBlackLines, layout.middleStart, midBlackLines, layout.bottomStart,
+                    bottomBlackLines};
+}
+
+int32_t PaintBlackBandsUnderLock(const LockedRect& locked, const SurfaceDesc& desc,
+                                 const Rect& frame, const FrameBands& bands) {
+  FillPixel pixel{};
+  const int32_t accepted = PrepareFillPixel(desc.format, 0, &pixel);
+  if (accepted == RESULT_OK) {
+    const uint32_t left = static_cast<uint32_t>(frame.left);
+    const uint32_t right = static_cast<uint32_t>(frame.right);
+    const uint32_t top = static_cast<uint32_t>(frame.top);
+    const uint32_t starts[] = {0, bands.middleStart, bands.bottomStart};
+    const uint32_t rows[] = {bands.topRows, bands.middleRows, bands.bottomRows};
+    for (uint32_t i = 0; i < 3; ++i) {
+      if (rows[i] == 0) continue;
+      FillLockedRect(locked, desc.width, desc.height, pixel, left, top + starts[i], right,
+                     top + starts[i] + rows[i]);
+    }
+  }
+  return bands.bottomRows != 0 ? accepted : RESULT_OK;
+}
+
 int32_t PaintBlackBands(PlatformDevice* device, PlatformSurface* surface, const Rect& frame,
-                        const OverUnderLayout& layout, uint32_t topBlackLines,
-                        uint32_t midBlackLines, uint32_t bottomBlackLines) {
-  const uint32_t tallest = Largest(topBlackLines, midBlackLines, bottomBlackLines);
-  BlackSource black{nullptr, false};
-  if (topBlackLines != 0) PaintBand(device, surface, frame, 0, topBlackLines, tallest, &black);
-  if (midBlackLines != 0) {
-    PaintBand(device, surface, frame, layout.middleStart, midBlackLines, tallest, &black);
+                        const FrameBands& bands, BandLocking locking) {
+  BandPainter painter{device,
+                      surface,
+                      SurfaceDesc{},
+                      frame,
+                      Largest(bands.topRows, bands.middleRows, bands.bottomRows),
+                      locking == BANDS_LOCK_EACH,
+                      false,
+                      BlackSource{nullptr, false}};
+  SurfaceGetDesc(surface, &painter.desc);
+  // Only where no lock is tried: the in-place frame (Wine's own runtime)
+  // copies a band whose lock is refused from black, cheaper there than
+  // setting another render target for a clear.
+  painter.clears = locking != BANDS_LOCK_EACH && Clearable(painter.desc, frame);
+  if (locking == BANDS_LOCK_ONCE) {
+    FillPixel pixel{};
+    LockedRect locked{};
+    const bool anyBand = bands.topRows != 0 || bands.middleRows != 0 || bands.bottomRows != 0;
+    if (!anyBand || PrepareFillPixel(painter.desc.format, 0, &pixel) != RESULT_OK) {
+      return bands.bottomRows != 0 ? RESULT_BAD_CALL : RESULT_OK;
+    }
+    if (SurfaceLock(surface, &locked) == PLATFORM_D3D_OK) {
+      const int32_t result = PaintBlackBandsUnderLock(locked, painter.desc, frame, bands);
+      SurfaceUnlock(surface);
+      return result;
+    }
+    locking = BANDS_NO_LOCK;
   }
+  // Clearable: the fill takes the format, so the bottom band answers 0.
+  if (locking == BANDS_NO_LOCK && ClearAllBands(&painter, bands)) return RESULT_OK;
   int32_t result = RESULT_OK;
-  if (bottomBlackLines != 0) {
-    result =
-        PaintBand(device, surface, frame, layout.bottomStart, bottomBlackLines, tallest, &black);
+  if (bands.topRows != 0) Settle(PaintBand(&painter, 0, bands.topRows), false, &result);
+  if (bands.middleRows != 0) {
+    Settle(PaintBand(&painter, bands.middleStart, bands.middleRows), false, &result);
   }
-  TemporarySurfaceRelease(black.surface);
+  if (bands.bottomRows != 0) {
+    Settle(PaintBand(&painter, bands.bottomStart, bands.bottomRows), true, &result);
+  }
+  TemporarySurfaceRelease(painter.black.surface);
   return result;
 }

@@ -6,14 +6,44 @@
 #include "compose/layout.h"
 #include "platform/platform.h"
 
-// Paints the top, middle and bottom bands of the frame `frame` of `surface`
-// black, each only when it has rows: through a lock of the surface, or,
-// where it does not lock, by copies from a black system-memory surface made
-// for the call (one band a copy, released before returning). Returns the
-// bottom band's result, or RESULT_OK when there is no bottom band: the
-// fill's RESULT_BAD_CALL for a format it cannot paint, RESULT_LOCK_FAILED
-// when neither way paints the band. A top or middle band that cannot be
-// painted keeps its rows and does not change the result.
+// Where the three bands lie, in rows from the top of the frame; a band of 0
+// rows is not painted.
+struct FrameBands {
+  uint32_t topRows;
+  uint32_t middleStart;
+  uint32_t middleRows;
+  uint32_t bottomStart;
+  uint32_t bottomRows;
+};
+
+FrameBands PlanFrameBands(const OverUnderLayout& layout, uint32_t topBlackLines,
+                          uint32_t midBlackLines, uint32_t bottomBlackLines);
+
+// What a frame's bands answer: RESULT_LOCK_FAILED when any band with rows
+// was not painted (its rows keep what they held); otherwise the bottom
+// band's fill result (RESULT_BAD_CALL for a format the fill cannot paint),
+// or RESULT_OK when there is no bottom band.
+
+// Paints the bands of the frame `frame` of a surface of `desc` that the
+// caller holds locked as `locked`: no lock of their own.
+int32_t PaintBlackBandsUnderLock(const LockedRect& locked, const SurfaceDesc& desc,
+                                 const Rect& frame, const FrameBands& bands);
+
+// How PaintBlackBands reaches the surface.
+enum BandLocking : int32_t {
+  BANDS_LOCK_EACH = 0,  // one fill a band, each through a lock of its own
+  BANDS_LOCK_ONCE = 1,  // every band under one lock
+  BANDS_NO_LOCK = 2,    // the composition found that the surface does not lock: none is tried
+};
+
+// Paints the bands of the frame `frame` of `surface` black, each only when
+// it has rows, through the locks `locking` names. Where no lock is tried or
+// the one lock is refused, the bands of a render target are cleared by the
+// device, all with one Clear (no new surface: on DXVK a new system-memory
+// surface costs milliseconds, on d3d8to9 each copy from one into a render
+// target does). Otherwise, and where the device refuses the clear, each band
+// without a lock is copied from a black system-memory surface, made at most
+// once a call, the frame's width and the tallest band's height, and released
+// before returning.
 int32_t PaintBlackBands(PlatformDevice* device, PlatformSurface* surface, const Rect& frame,
-                        const OverUnderLayout& layout, uint32_t topBlackLines,
-                        uint32_t midBlackLines, uint32_t bottomBlackLines);
+                        const FrameBands& bands, BandLocking locking);

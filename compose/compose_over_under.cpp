@@ -75,17 +75,29 @@ FrameRows PlanFrameRows(const uint32_t* map, const Rect& frame, const Rect& seco
   return rows;
 }
 
+// How the bands stand once the image rows are written.
+struct BandWork {
+  bool painted;         // painted under the composition's lock, answering `result`
+  BandLocking locking;  // otherwise, how PaintBlackBands reaches the first surface
+  int32_t result;
+};
+
 // Composes by what the surfaces allow, for runtimes that refuse a copy
 // within one surface and for one surface holding both eyes: under the locks
-// where the first surface locks, else on the device, else from a
-// system-memory copy of the whole first surface.
+// where the first surface locks (the bands then painted under the same
+// lock), else on the device, else from a system-memory copy of the whole
+// first surface.
 int32_t ComposeBySurfaceKind(PlatformDevice* device, PlatformSurface* first,
                              const SurfaceDesc& firstDesc, PlatformSurface* second,
-                             const SurfaceDesc& secondDesc, const FrameRows& rows) {
+                             const SurfaceDesc& secondDesc, const FrameRows& rows,
+                             const FrameBands& bands, BandWork* work) {
   CompositionOutcome outcome = NOT_THIS_WAY;
   const uint32_t bytesPerPixel = BytesPerPixel(firstDesc.format);
   if (bytesPerPixel != 0) {
-    outcome = ComposeUnderLock(device, first, firstDesc, second, secondDesc, rows, bytesPerPixel);
+    outcome = ComposeUnderLock(device, first, firstDesc, second, secondDesc, rows, bytesPerPixel,
+                               bands, &work->result);
+    work->painted = outcome != NOT_THIS_WAY;
+    if (outcome == NOT_THIS_WAY) work->locking = BANDS_NO_LOCK;
   }
   if (outcome == NOT_THIS_WAY) {
     outcome = ComposeOnDevice(device, first, firstDesc, second, secondDesc, rows);
@@ -123,13 +135,17 @@ int32_t RewriteSecondImage(PlatformDevice* device, PlatformSurface* first,
 
 // Writes every image row of the frame. Where the runtime takes copies within
 // one surface, the frame is composed in place with them, one row a call;
-// otherwise by what the surfaces allow.
+// otherwise by what the surfaces allow. `work` tells what that left for the
+// bands.
 int32_t ComposeImageRows(PlatformDevice* device, PlatformSurface* first,
                          const SurfaceDesc& firstDesc, PlatformSurface* second,
-                         const SurfaceDesc& secondDesc, const FrameRows& rows) {
+                         const SurfaceDesc& secondDesc, const FrameRows& rows,
+                         const FrameBands& bands, BandWork* work) {
   // A frame without columns or image rows has nothing to copy.
   const bool noFirstImage = rows.firstEnd == rows.firstStart;
   if (rows.frame.right == rows.frame.left || (noFirstImage && rows.secondEnd == rows.secondStart)) {
+    // Bands alone: one lock for all of them.
+    work->locking = BANDS_LOCK_ONCE;
     return RESULT_OK;
   }
   // Both eyes in overlapping rectangles of one surface: the second image
@@ -137,7 +153,7 @@ int32_t ComposeImageRows(PlatformDevice* device, PlatformSurface* first,
   // within the surface first, nothing shows that the runtime is one that
   // takes the in-place calls and does them right.
   if ((second == first && SecondOverlapsFrame(rows)) || (noFirstImage && second != first)) {
-    return ComposeBySurfaceKind(device, first, firstDesc, second, secondDesc, rows);
+    return ComposeBySurfaceKind(device, first, firstDesc, second, secondDesc, rows, bands, work);
   }
   switch (CopyRowsInPlace(device, first, second, rows)) {
     case IN_PLACE_DONE:
@@ -149,7 +165,7 @@ int32_t ComposeImageRows(PlatformDevice* device, PlatformSurface* first,
     case IN_PLACE_REFUSED_FIRST:
       break;
   }
-  return ComposeBySurfaceKind(device, first, firstDesc, second, secondDesc, rows);
+  return ComposeBySurfaceKind(device, first, firstDesc, second, secondDesc, rows, bands, work);
 }
 
 // Writes the image rows from a multisampled second surface into a plain
@@ -158,15 +174,17 @@ int32_t ComposeImageRows(PlatformDevice* device, PlatformSurface* first,
 // row copied out of a multisampled surface costs a resolve of all of it.
 int32_t ComposeImageRowsFromMultisampled(PlatformDevice* device, PlatformSurface* first,
                                          const SurfaceDesc& firstDesc, PlatformSurface* second,
-                                         const SurfaceDesc& secondDesc, const FrameRows& rows) {
+                                         const SurfaceDesc& secondDesc, const FrameRows& rows,
+                                         const FrameBands& bands, BandWork* work) {
   if (rows.frame.right == rows.frame.left || rows.secondEnd == rows.secondStart) {
-    return ComposeImageRows(device, first, firstDesc, second, secondDesc, rows);
+    return ComposeImageRows(device, first, firstDesc, second, secondDesc, rows, bands, work);
   }
   PlatformSurface* resolved = nullptr;
   if (!ResolveIntoRenderTarget(device, second, secondDesc, &resolved)) return RESULT_BAD_CALL;
   SurfaceDesc resolvedDesc{};
   SurfaceGetDesc(resolved, &resolvedDesc);
-  const int32_t copied = ComposeImageRows(device, first, firstDesc, resolved, resolvedDesc, rows);
+  const int32_t copied =
+      ComposeImageRows(device, first, firstDesc, resolved, resolvedDesc, rows, bands, work);
   TemporarySurfaceRelease(resolved);
   return copied;
 }
@@ -189,13 +207,16 @@ int32_t ComposeWithRowMap(PlatformDevice* device, PlatformSurface* first,
     return ComposeIntoMultisampled(device, first, firstDesc, second, secondDesc, rows, layout,
                                    topBlackLines, midBlackLines, bottomBlackLines);
   }
+  const FrameBands bands = PlanFrameBands(layout, topBlackLines, midBlackLines, bottomBlackLines);
+  BandWork work{false, BANDS_LOCK_EACH, RESULT_OK};
   const int32_t copied =
       IsMultisampled(secondDesc)
-          ? ComposeImageRowsFromMultisampled(device, first, firstDesc, second, secondDesc, rows)
-          : ComposeImageRows(device, first, firstDesc, second, secondDesc, rows);
+          ? ComposeImageRowsFromMultisampled(device, first, firstDesc, second, secondDesc, rows,
+                                             bands, &work)
+          : ComposeImageRows(device, first, firstDesc, second, secondDesc, rows, bands, &work);
   if (copied != RESULT_OK) return copied;
-  return PaintBlackBands(device, first, frame, layout, topBlackLines, midBlackLines,
-                         bottomBlackLines);
+  if (work.painted) return work.result;
+  return PaintBlackBands(device, first, frame, bands, work.locking);
 }
 
 // When every cached map is being read by compositions on other threads,

@@ -34,8 +34,10 @@
 // be written: with the first surface unchanged when no way of composing is
 // left (no lock, and no temporary copy that can be made and read back), or
 // when the runtime refuses a copy within the surface after taking earlier
-// ones. Otherwise RESULT_OK, or the bottom band's fill result when there is a
-// bottom band.
+// ones. Otherwise what the bands answer: RESULT_LOCK_FAILED when any band
+// could not be painted (its rows kept, the image rows written), else
+// RESULT_OK, or RESULT_BAD_CALL for a bottom band in a format the fill
+// cannot paint.
 int32_t ComposeOverUnder(PlatformDevice* device, PlatformSurface* first, const Rect* firstRect,
                          PlatformSurface* second, const Rect* secondRect, uint32_t leftOnTop,
                          uint32_t topBlackLines, uint32_t midBlackLines, uint32_t bottomBlackLines);

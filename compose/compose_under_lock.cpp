@@ -80,7 +80,8 @@ bool FindSecondImage(PlatformDevice* device, const LockedPixels& firstPixels,
 CompositionOutcome ComposeUnderLock(PlatformDevice* device, PlatformSurface* first,
                                     const SurfaceDesc& firstDesc, PlatformSurface* second,
                                     const SurfaceDesc& secondDesc, const FrameRows& rows,
-                                    uint32_t bytesPerPixel) {
+                                    uint32_t bytesPerPixel, const FrameBands& bands,
+                                    int32_t* bandsResult) {
   LockedPixels firstPixels{};
   if (!LockPixels(first, bytesPerPixel, &firstPixels)) return NOT_THIS_WAY;
   SecondImageOnCpu source{};
@@ -97,6 +98,9 @@ CompositionOutcome ComposeUnderLock(PlatformDevice* device, PlatformSurface* fir
       CopyMappedRowsOnCpu(source.pixels, source.rect, firstPixels, rows, rows.secondStart,
                           rows.secondEnd);
     }
+    // Last: the first image's rows are read from all over the frame.
+    *bandsResult = PaintBlackBandsUnderLock(LockedRect{firstPixels.pitch, firstPixels.bits},
+                                            firstDesc, rows.frame, bands);
   }
   Release(&source);
   SurfaceUnlock(first);

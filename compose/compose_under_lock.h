@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "compose/bands.h"
 #include "compose/frame_rows.h"
 
 // Locks `first` and moves the first image's rows inside it. The second image
@@ -15,7 +16,9 @@
 // the image's rows as they were before the first image moved). Otherwise
 // (a default-pool first surface, and a second surface that does not lock)
 // it is copied by the device after the unlock. `bytesPerPixel` is the
-// format's storage size.
+// format's storage size. The bands are painted last under the same lock,
+// so that the frame costs one lock of each surface; their result goes to
+// `*bandsResult`.
 //
 // NOT_THIS_WAY, having changed nothing, when `first` does not lock;
 // COMPOSE_FAILED when the second image cannot be read (with `first`
@@ -23,4 +26,5 @@
 CompositionOutcome ComposeUnderLock(PlatformDevice* device, PlatformSurface* first,
                                     const SurfaceDesc& firstDesc, PlatformSurface* second,
                                     const SurfaceDesc& secondDesc, const FrameRows& rows,
-                                    uint32_t bytesPerPixel);
+                                    uint32_t bytesPerPixel, const FrameBands& bands,
+                                    int32_t* bandsResult);

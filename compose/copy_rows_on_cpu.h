@@ -21,7 +21,8 @@ bool LockPixelsForReading(PlatformSurface* surface, uint32_t bytesPerPixel, Lock
 
 // Moves the first image's rows inside the frame of `first`: downward from
 // the crossover, then upward from it, so that no row is read after it has
-// been rewritten, as the in-place copies do.
+// been rewritten, as the in-place copies do. This and CopyMappedRowsOnCpu
+// write the rows of a frame too large for the cache with streaming stores.
 void MoveFirstImageRows(const LockedPixels& first, const FrameRows& rows);
 
 // Writes frame rows `start` .. `end` - 1 of `first`, each from its mapped

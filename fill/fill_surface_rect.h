@@ -13,3 +13,21 @@
 // RESULT_LOCK_FAILED (nothing written). P8 locks and writes nothing.
 int32_t FillSurfaceRect(PlatformSurface* surface, ColorRef colour, uint32_t x0, uint32_t y0,
                         uint32_t x1, uint32_t y1);
+
+// The pixel the fill writes: its value and its byte width, 0 for a format
+// the fill takes but writes nothing in (P8, A8P8).
+struct FillPixel {
+  uint32_t value;
+  uint32_t byteWidth;
+};
+
+// The pixel FillSurfaceRect writes for `colour` in `format`: RESULT_OK with
+// `pixel` set, or RESULT_BAD_CALL, `pixel` unchanged, for a format it
+// refuses.
+int32_t PrepareFillPixel(uint32_t format, ColorRef colour, FillPixel* pixel);
+
+// The writing part of FillSurfaceRect, for a surface of `width` x `height`
+// the caller holds locked as `locked`: the same rectangle, clipped the same
+// way, with `pixel` from PrepareFillPixel.
+void FillLockedRect(const LockedRect& locked, uint32_t width, uint32_t height,
+                    const FillPixel& pixel, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1);

@@ -6,8 +6,9 @@
 // platform/software is a self-contained stand-in used by the native build.
 //
 // The handle types are opaque here. On Windows they are the host's
-// IDirect3DSurface8, IDirect3DDevice8 and HKEY; the plug-in never adds or
-// drops a reference to them.
+// IDirect3DSurface8, IDirect3DDevice8 and HKEY; the plug-in keeps no
+// reference to them past a call (DeviceClearRenderTargetRects drops the
+// ones it takes before it returns).
 #pragma once
 
 #include <cstdint>
@@ -99,6 +100,17 @@ void TemporarySurfaceRelease(PlatformSurface* surface);
 // Gives the rest of this thread's time slice to another thread that is ready
 // to run (SwitchToThread); returns at once when there is none.
 void ThreadYield();
+
+// Paints `count` rectangles of `target`, a render target, black with the
+// device: IDirect3DDevice8::Clear of the target alone (colour 0), with
+// `target` set as the device's render target and no depth-stencil surface
+// for the call. Before it returns, the device's render target,
+// depth-stencil surface and viewport are set back as they were, and the
+// references it took on them are dropped. Returns 0 when the rectangles
+// were cleared and everything set back, else the first refusal's status
+// (having painted nothing when it came before the clear).
+int32_t DeviceClearRenderTargetRects(PlatformDevice* device, PlatformSurface* target,
+                                     const Rect* rects, uint32_t count);
 
 // HKEY_LOCAL_MACHINE.
 PlatformKey* RegistryLocalMachine();

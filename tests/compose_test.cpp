@@ -81,11 +81,19 @@ void ExpectMatchesReference(SurfacePair& pair, const Rect& a, const Rect& b, con
   const std::string where = label + ", " + HostName(host);
   const SurfaceImage first = Snapshot(pair.first);
   const SurfaceImage second = Snapshot(pair.second);
+  const uint32_t firstLocks = pair.first->lockCalls;
+  const uint32_t secondLocks = pair.second->lockCalls;
   ASSERT_EQ(Compose(pair, a, b, s), RESULT_OK) << where;
   const SurfaceImage expected = ReferenceOverUnder(first, a, second, b, s, true);
   EXPECT_EQ(FirstDifferentRow(pair.first, expected), -1) << where;
   EXPECT_TRUE(SameBytes(pair.second, second)) << where;
   EXPECT_EQ(pair.device.temporarySurfacesAlive, 0u) << where;
+  // Where the runtime refuses copies within one surface, a frame locks (or
+  // tries to lock) each surface at most once, bands included.
+  if (host.runtime != EmulatedRuntime::kLenient) {
+    EXPECT_LE(pair.first->lockCalls - firstLocks, 1u) << where;
+    EXPECT_LE(pair.second->lockCalls - secondLocks, 1u) << where;
+  }
 }
 
 TEST(ComposeOverUnder, InPlaceResultEqualsOutOfPlaceReferenceForManyGeometries) {
@@ -312,7 +320,13 @@ TEST(ComposeOverUnder, EveryFormatMovesWholePixelsAndPaintsWhatTheFillCan) {
       const SurfaceImage second = Snapshot(pair.second);
       const FrameSettings s{1, 2, 3, 0};
       const std::string where = std::to_string(format) + ", " + HostName(host);
-      ASSERT_EQ(Compose(pair, Whole(pair.first), Whole(pair.second), s), RESULT_OK) << where;
+      // A8 and A8P8 the fill refuses (and only a bottom band answers that);
+      // P8 it takes under a lock but writes nothing, and without a lock
+      // there is no black to copy from: the bands stay unpainted.
+      const bool unpaintable = format == 41 && host.kind == SoftSurfaceKind::kRenderTarget;
+      ASSERT_EQ(Compose(pair, Whole(pair.first), Whole(pair.second), s),
+                unpaintable ? RESULT_LOCK_FAILED : RESULT_OK)
+          << where;
       const SurfaceImage expected =
           ReferenceOverUnder(first, Whole(pair.first), second, Whole(pair.second), s, painted);
       EXPECT_EQ(FirstDifferentRow(pair.first, expected), -1) << where;
@@ -321,12 +335,12 @@ TEST(ComposeOverUnder, EveryFormatMovesWholePixelsAndPaintsWhatTheFillCan) {
   }
 }
 
-TEST(ComposeOverUnder, TheBottomBandDecidesTheResult) {
+TEST(ComposeOverUnder, FormatsAndMissingBlackDecideTheResult) {
   struct Case {
     const char* what;
     uint32_t format;
     bool firstLocks;
-    bool blackSurface;  // the device makes the black surface bands are copied from
+    bool blackSurface;  // the device clears, or makes the black surface bands are copied from
     FrameSettings s;
     int32_t result;
     bool painted;
@@ -348,7 +362,7 @@ TEST(ComposeOverUnder, TheBottomBandDecidesTheResult) {
        false,
        false,
        {1, 0, 4, 0},
-       RESULT_OK,
+       RESULT_LOCK_FAILED,
        false},
       {"no lock and no black surface, bottom band",
        22,
@@ -365,6 +379,7 @@ TEST(ComposeOverUnder, TheBottomBandDecidesTheResult) {
     SetSurfaceKind(pair.first, c.firstLocks ? SoftSurfaceKind::kLockableRenderTarget
                                             : SoftSurfaceKind::kRenderTarget);
     pair.device.refuseTemporarySurfaces = !c.blackSurface;
+    pair.device.refuseClears = !c.blackSurface;
     const SurfaceImage first = Snapshot(pair.first);
     const SurfaceImage second = Snapshot(pair.second);
     EXPECT_EQ(Compose(pair, Whole(pair.first), Whole(pair.second), c.s), c.result) << c.what;
@@ -376,6 +391,157 @@ TEST(ComposeOverUnder, TheBottomBandDecidesTheResult) {
     EXPECT_EQ(FirstDifferentRow(pair.first, expected), -1) << c.what;
     Destroy(pair);
   }
+}
+
+// The frame as composed with every band painted except those in `kept`
+// (top, middle, bottom), whose rows keep what they held.
+SurfaceImage ReferenceWithBandsKept(const SurfaceImage& first, const SurfaceImage& second,
+                                    const Rect& whole, const FrameSettings& s,
+                                    const bool (&kept)[3]) {
+  SurfaceImage expected = ReferenceOverUnder(first, whole, second, whole, s, true);
+  const SurfaceImage unpainted = ReferenceOverUnder(first, whole, second, whole, s, false);
+  const uint32_t height = static_cast<uint32_t>(whole.bottom);
+  const uint32_t upper = (height - s.top - s.middle - s.bottom) / 2;
+  const uint32_t starts[] = {0, s.top + upper, height - s.bottom};
+  const uint32_t rows[] = {s.top, s.middle, s.bottom};
+  for (uint32_t band = 0; band < 3; ++band) {
+    if (!kept[band]) continue;
+    const size_t from = size_t(expected.pitch) * starts[band];
+    const size_t bytes = size_t(expected.pitch) * rows[band];
+    std::memcpy(expected.bytes.data() + from, unpainted.bytes.data() + from, bytes);
+  }
+  return expected;
+}
+
+TEST(ComposeOverUnder, AnyBandLeftUnpaintedFailsTheFrameWithTheImageRowsComposed) {
+  // Bands through their own locks: a lenient runtime composing in place on
+  // lockable render targets, whose locks are then the bands' (1, 2, 3).
+  // Bands on a surface that does not lock: a strict runtime, plain render
+  // targets, the bands cleared by the device, or, where it refuses the
+  // clear, each copied from one black surface, as a band whose own lock is
+  // refused is.
+  enum class Failing {
+    kNothing,
+    kLockOnly,
+    kLockAndBlack,
+    kLockAndCopy,
+    kNothingWithoutLock,
+    kClearOnly,
+    kClearAndCopy,
+    kClearAndBlack
+  };
+  struct Case {
+    const char* what;
+    Failing failing;
+    uint32_t band;  // 0 top, 1 middle, 2 bottom
+  };
+  const Case cases[] = {
+      {"nothing refused, bands locked", Failing::kNothing, 0},
+      {"top band's lock refused, copied from black", Failing::kLockOnly, 0},
+      {"bottom band's lock refused, copied from black", Failing::kLockOnly, 2},
+      {"top band's lock and black surface refused", Failing::kLockAndBlack, 0},
+      {"middle band's lock and black surface refused", Failing::kLockAndBlack, 1},
+      {"bottom band's lock and black surface refused", Failing::kLockAndBlack, 2},
+      {"top band's lock and copy refused", Failing::kLockAndCopy, 0},
+      {"middle band's lock and copy refused", Failing::kLockAndCopy, 1},
+      {"bottom band's lock and copy refused", Failing::kLockAndCopy, 2},
+      {"no lock, bands cleared", Failing::kNothingWithoutLock, 0},
+      {"no lock, clear refused, copied from black", Failing::kClearOnly, 0},
+      {"no lock, clear and top band's copy refused", Failing::kClearAndCopy, 0},
+      {"no lock, clear and middle band's copy refused", Failing::kClearAndCopy, 1},
+      {"no lock, clear and bottom band's copy refused", Failing::kClearAndCopy, 2},
+      {"no lock, clear and black surface refused", Failing::kClearAndBlack, 0},
+  };
+  const FrameSettings s{1, 2, 3, 2};
+  for (const Case& c : cases) {
+    const bool locks = c.failing == Failing::kNothing || c.failing == Failing::kLockOnly ||
+                       c.failing == Failing::kLockAndBlack || c.failing == Failing::kLockAndCopy;
+    const bool clears = c.failing == Failing::kNothingWithoutLock;
+    const Host host = locks
+                          ? Host{EmulatedRuntime::kLenient, SoftSurfaceKind::kLockableRenderTarget}
+                          : Host{EmulatedRuntime::kStrict, SoftSurfaceKind::kRenderTarget};
+    // The copies a frame makes before its bands', from one that refuses
+    // nothing else.
+    SurfacePair control = MakePair(kX8R8G8B8, 8, 24);
+    Prepare(host, control);
+    control.device.refuseClears = true;
+    ASSERT_EQ(Compose(control, Whole(control.first), Whole(control.second), s), RESULT_OK);
+    const uint32_t bandCopies = locks ? 0 : 3;
+    const uint32_t copiesBefore = control.device.copyCalls - bandCopies;
+    Destroy(control);
+
+    SurfacePair pair = MakePair(kX8R8G8B8, 8, 24);
+    Prepare(host, pair);
+    pair.device.refuseClears = !locks && !clears;
+    if (locks && c.failing != Failing::kNothing) pair.first->refuseLockNumber = c.band + 1;
+    pair.device.refuseTemporarySurfaces =
+        c.failing == Failing::kLockAndBlack || c.failing == Failing::kClearAndBlack;
+    // With locks, the band whose lock is refused makes the only copy.
+    if (c.failing == Failing::kLockAndCopy) pair.device.refuseCopyNumber = copiesBefore + 1;
+    if (c.failing == Failing::kClearAndCopy) {
+      pair.device.refuseCopyNumber = copiesBefore + c.band + 1;
+    }
+    bool kept[3] = {false, false, false};
+    if (c.failing == Failing::kClearAndBlack) {
+      kept[0] = kept[1] = kept[2] = true;
+    } else if (c.failing == Failing::kLockAndBlack || c.failing == Failing::kLockAndCopy ||
+               c.failing == Failing::kClearAndCopy) {
+      kept[c.band] = true;
+    }
+    const bool anyKept = kept[0] || kept[1] || kept[2];
+
+    const SurfaceImage first = Snapshot(pair.first);
+    const SurfaceImage second = Snapshot(pair.second);
+    const Rect whole = Whole(pair.first);
+    EXPECT_EQ(Compose(pair, whole, whole, s), anyKept ? RESULT_LOCK_FAILED : RESULT_OK) << c.what;
+    EXPECT_EQ(FirstDifferentRow(pair.first, ReferenceWithBandsKept(first, second, whole, s, kept)),
+              -1)
+        << c.what;
+    EXPECT_EQ(pair.device.temporarySurfacesAlive, 0u) << c.what;
+    EXPECT_LE(pair.device.temporarySurfacesCreated, clears ? 0u : 1u) << c.what;
+    // On the surface that does not lock, the composition's one refused lock
+    // is the frame's only lock attempt, and one clear is tried for all bands;
+    // bands with locks of their own ask for none.
+    if (!locks) {
+      EXPECT_EQ(pair.first->lockCalls, 1u) << c.what;
+    }
+    EXPECT_EQ(pair.device.clearCalls, locks ? 0u : 1u) << c.what;
+    Destroy(pair);
+  }
+}
+
+TEST(ComposeOverUnder, BandsClearedOnARenderTargetLeaveTheDeviceAsItWas) {
+  // The device's render target, depth-stencil surface and viewport as a
+  // host leaves them, each unlike what the clear sets.
+  PlatformSurface* backBuffer = SoftSurfaceCreate(kX8R8G8B8, 8, 8);
+  PlatformSurface* depth = SoftSurfaceCreate(kX8R8G8B8, 8, 8);
+  SetSurfaceKind(backBuffer, SoftSurfaceKind::kRenderTarget);
+  const SoftViewport viewport{1, 2, 5, 4, 0.25f, 0.75f};
+  for (EmulatedRuntime runtime :
+       {EmulatedRuntime::kStrict, EmulatedRuntime::kVulkan, EmulatedRuntime::kOverDirect3D9}) {
+    const std::string where = EmulatedRuntimeName(runtime);
+    SurfacePair pair = MakePair(kX8R8G8B8, 16, 30);
+    Prepare({runtime, SoftSurfaceKind::kRenderTarget}, pair);
+    pair.device.renderTarget = backBuffer;
+    pair.device.depthStencil = depth;
+    pair.device.viewport = viewport;
+    const SurfaceImage first = Snapshot(pair.first);
+    const SurfaceImage second = Snapshot(pair.second);
+    const Rect whole = Whole(pair.first);
+    const FrameSettings s{1, 10, 0, 10};
+    ASSERT_EQ(Compose(pair, whole, whole, s), RESULT_OK) << where;
+    EXPECT_EQ(
+        FirstDifferentRow(pair.first, ReferenceOverUnder(first, whole, second, whole, s, true)), -1)
+        << where;
+    EXPECT_EQ(pair.device.clearCalls, 1u) << where;
+    EXPECT_EQ(pair.device.temporarySurfacesCreated, 0u) << where;
+    EXPECT_EQ(pair.device.renderTarget, backBuffer) << where;
+    EXPECT_EQ(pair.device.depthStencil, depth) << where;
+    EXPECT_EQ(std::memcmp(&pair.device.viewport, &viewport, sizeof viewport), 0) << where;
+    Destroy(pair);
+  }
+  SoftSurfaceDestroy(backBuffer);
+  SoftSurfaceDestroy(depth);
 }
 
 TEST(ComposeOverUnder, RebuildsTheRowMapOnlyWhenItsKeyChanges) {
@@ -560,6 +726,10 @@ TEST(ComposeOverUnder, EveryPairOfKindsComposesWithOnlyTheCopiesEveryRuntimeDoes
           if (firstInDefaultPool && secondInDefaultPool) {
             EXPECT_EQ(pair.second->lockCalls, 0u) << where;
           }
+          // One lock of each surface a frame, bands included: the first is
+          // locked (or found not to lock) once, the second read at most once.
+          EXPECT_EQ(pair.first->lockCalls, 1u) << where;
+          EXPECT_LE(pair.second->lockCalls, 1u) << where;
           Destroy(pair);
         }
       }
@@ -594,6 +764,30 @@ TEST(ComposeOverUnder, ARefusedCopyOfTheSecondImageIsMadeAnotherWay) {
     EXPECT_EQ(Compose(pair, whole, whole, s), RESULT_BAD_CALL) << where;
     Destroy(pair);
   }
+}
+
+TEST(ComposeOverUnder, AFrameTooLargeForTheCacheComposesTheSameUnderALock) {
+  // Past 16 MiB a frame's rows go with streaming stores: rows of 4400 bytes
+  // starting 8 bytes off a 16-byte boundary, and a crossover row that reads
+  // a row the downward pass has just written.
+  constexpr uint32_t kWidth = 1101;
+  constexpr uint32_t kHeight = 4000;
+  SurfacePair pair{SoftSurfaceCreate(kX8R8G8B8, kWidth, kHeight, kWidth * 4 + 4),
+                   SoftSurfaceCreate(kX8R8G8B8, kWidth, kHeight),
+                   {}};
+  const Rect a{1, 0, int32_t(kWidth), int32_t(kHeight)};
+  const Rect b{0, 0, int32_t(kWidth) - 1, int32_t(kHeight)};
+  for (FrameSettings s : {FrameSettings{0, 0, 0, 0}, FrameSettings{0, 10, 20, 10}}) {
+    for (uint32_t leftOnTop : {0u, 1u}) {
+      s.leftOnTop = leftOnTop;
+      FillPattern(pair.first, leftOnTop + s.top);
+      FillPattern(pair.second, leftOnTop + s.top + 50);
+      ExpectMatchesReference(pair, a, b, s,
+                             "F=" + std::to_string(leftOnTop) + " T=" + std::to_string(s.top),
+                             {EmulatedRuntime::kStrict, SoftSurfaceKind::kLockableRenderTarget});
+    }
+  }
+  Destroy(pair);
 }
 
 }  // namespace

@@ -94,7 +94,50 @@ TEST(SoftwareSurface, LockCanBeRefusedAndIsCounted) {
   EXPECT_EQ(SurfaceLock(surface, &locked), PLATFORM_D3DERR_INVALIDCALL);
   EXPECT_EQ(surface->lockCalls, 3u);
   EXPECT_EQ(surface->unlockCalls, 1u);
+  // Only the k-th lock refused.
+  surface->lockRefusal = 0;
+  surface->refuseLockNumber = 4;
+  EXPECT_EQ(SurfaceLock(surface, &locked), PLATFORM_D3DERR_INVALIDCALL);
+  EXPECT_EQ(SurfaceLock(surface, &locked), PLATFORM_D3D_OK);
+  EXPECT_EQ(SurfaceUnlock(surface), PLATFORM_D3D_OK);
   SoftSurfaceDestroy(surface);
+}
+
+TEST(SoftwareDevice, ClearsRectanglesOfARenderTargetOnlyAndSetsEverythingBack) {
+  PlatformSurface* target = SoftSurfaceCreate(kX8R8G8B8, 6, 5, 6 * 4 + 8);
+  PlatformSurface* image = SoftSurfaceCreate(kX8R8G8B8, 6, 5);
+  SoftSurfaceSetKind(target, PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, false);
+  std::memset(target->bits, 0x5A, SoftSurfaceByteSize(target));
+  PlatformDevice device{};
+  device.renderTarget = image;
+  device.viewport = SoftViewport{1, 1, 2, 2, 0.5f, 1.0f};
+  // The second rectangle runs past the surface: cleared up to its edge.
+  const Rect rects[] = {{1, 0, 3, 1}, {4, 3, 9, 9}};
+  ASSERT_EQ(DeviceClearRenderTargetRects(&device, target, rects, 2), PLATFORM_D3D_OK);
+  for (uint32_t y = 0; y < 5; ++y) {
+    // Pixels, then the pitch's padding (none after the last row: the guard page).
+    for (uint32_t x = 0; x < (y < 4 ? 8u : 6u); ++x) {
+      const bool cleared = (y == 0 && x >= 1 && x < 3) || (y >= 3 && x >= 4 && x < 6);
+      EXPECT_EQ(SoftSurfaceRow(target, y)[4 * x], cleared ? 0 : 0x5A) << x << ", " << y;
+    }
+  }
+  EXPECT_EQ(device.renderTarget, image);
+  EXPECT_EQ(device.viewport.x, 1u);
+  EXPECT_EQ(device.viewport.minZ, 0.5f);
+
+  // Refused, painting nothing: a surface that is no render target, one held
+  // locked, and every clear while the switch is on.
+  std::memset(target->bits, 0x5A, SoftSurfaceByteSize(target));
+  EXPECT_NE(DeviceClearRenderTargetRects(&device, image, rects, 1), PLATFORM_D3D_OK);
+  target->locked = true;
+  EXPECT_NE(DeviceClearRenderTargetRects(&device, target, rects, 1), PLATFORM_D3D_OK);
+  target->locked = false;
+  device.refuseClears = true;
+  EXPECT_NE(DeviceClearRenderTargetRects(&device, target, rects, 1), PLATFORM_D3D_OK);
+  EXPECT_EQ(SoftSurfaceRow(target, 0)[4], 0x5A);
+  EXPECT_EQ(device.clearCalls, 4u);
+  SoftSurfaceDestroy(target);
+  SoftSurfaceDestroy(image);
 }
 
 TEST(SoftwareSurface, RefusesSizesItCannotHold) {

@@ -140,6 +140,7 @@ int32_t SurfaceLock(PlatformSurface* surface, LockedRect* locked) {
   if (surface == nullptr || locked == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
   ++surface->lockCalls;
   if (surface->lockRefusal != 0) return surface->lockRefusal;
+  if (surface->lockCalls == surface->refuseLockNumber) return PLATFORM_D3DERR_INVALIDCALL;
   if (surface->locked) return PLATFORM_D3DERR_INVALIDCALL;
   if (surface->lockWritesPartly) {
     // Kept apart from the heap, as the rest of the surface is.
@@ -346,7 +347,8 @@ int32_t DeviceCopyRect(PlatformDevice* device, PlatformSurface* source, const Re
                        PlatformSurface* destination, const Point* destinationPoint) {
   if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
   ++device->copyCalls;
-  const bool usable = source != nullptr && destination != nullptr && sourceRect != nullptr &&
+  const bool usable = device->copyCalls != device->refuseCopyNumber && source != nullptr &&
+                      destination != nullptr && sourceRect != nullptr &&
                       destinationPoint != nullptr && source->format == destination->format &&
                       !source->locked && !destination->locked &&
                       !RefusesSameSurfaceCopy(device, source, destination) &&
@@ -376,7 +378,8 @@ int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,
                           PlatformSurface* destination) {
   if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
   ++device->copyCalls;
-  const bool usable = source != nullptr && destination != nullptr && source != destination &&
+  const bool usable = device->copyCalls != device->refuseCopyNumber && source != nullptr &&
+                      destination != nullptr && source != destination &&
                       source->format == destination->format &&
                       source->width == destination->width &&
                       source->height == destination->height && !source->locked &&
@@ -392,6 +395,41 @@ int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,
   if (IsReadback(source, destination)) ++device->defaultPoolReadbacks;
   const Rect whole{0, 0, static_cast<int32_t>(source->width), static_cast<int32_t>(source->height)};
   CopyOneRect(device, source, whole, destination, Point{0, 0});
+  return PLATFORM_D3D_OK;
+}
+
+int32_t DeviceClearRenderTargetRects(PlatformDevice* device, PlatformSurface* target,
+                                     const Rect* rects, uint32_t count) {
+  if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
+  ++device->clearCalls;
+  // Only a render target can be set as one; a locked surface is not drawn to.
+  const bool usable = !device->refuseClears && target != nullptr &&
+                      (rects != nullptr || count == 0) &&
+                      (target->usage & PLATFORM_USAGE_RENDERTARGET) != 0 &&
+                      target->pool == PLATFORM_POOL_DEFAULT && !target->locked;
+  if (!usable) return PLATFORM_D3DERR_INVALIDCALL;
+  PlatformSurface* const formerTarget = device->renderTarget;
+  PlatformSurface* const formerDepth = device->depthStencil;
+  const SoftViewport formerViewport = device->viewport;
+  device->renderTarget = target;
+  device->depthStencil = nullptr;
+  device->viewport = SoftViewport{0, 0, target->width, target->height, 0.0f, 1.0f};
+  // Each rectangle clipped to the viewport, as the runtime clears.
+  const size_t bytesPerPixel = SoftBytesPerPixel(target->format);
+  for (uint32_t i = 0; i < count; ++i) {
+    const Rect& r = rects[i];
+    const int64_t left = r.left < 0 ? 0 : r.left;
+    const int64_t top = r.top < 0 ? 0 : r.top;
+    const int64_t right = r.right > int64_t{target->width} ? int64_t{target->width} : r.right;
+    const int64_t bottom = r.bottom > int64_t{target->height} ? int64_t{target->height} : r.bottom;
+    for (int64_t y = top; y < bottom && left < right; ++y) {
+      std::memset(SoftSurfaceRow(target, static_cast<uint32_t>(y)) + left * bytesPerPixel, 0,
+                  static_cast<size_t>(right - left) * bytesPerPixel);
+    }
+  }
+  device->renderTarget = formerTarget;
+  device->depthStencil = formerDepth;
+  device->viewport = formerViewport;
   return PLATFORM_D3D_OK;
 }
 

@@ -40,6 +40,19 @@ struct PlatformSurface {
   bool lockWritesPartly;
   void* lockShadow;  // the pixels as they were when such a lock began, or null
   size_t lockShadowSize;
+  // Refuse only the k-th SurfaceLock call (1 is the first), counted in
+  // lockCalls, with D3DERR_INVALIDCALL; 0 refuses none this way.
+  uint32_t refuseLockNumber;
+};
+
+// The device's viewport (D3DVIEWPORT8).
+struct SoftViewport {
+  uint32_t x;
+  uint32_t y;
+  uint32_t width;
+  uint32_t height;
+  float minZ;
+  float maxZ;
 };
 
 // What a runtime does with one kind of copy into a multisampled surface.
@@ -111,6 +124,16 @@ struct PlatformDevice {
   uint32_t temporarySurfacesCreated;       // every temporary image surface handed out
   uint32_t temporaryRenderTargetsCreated;  // every temporary render target handed out
   uint32_t temporarySurfacesAlive;         // either kind, handed out and not yet released
+  // Refuse only the k-th DeviceCopyRect or DeviceCopySurface call (1 is the
+  // first), counted in copyCalls; 0 refuses none this way.
+  uint32_t refuseCopyNumber;
+  // What the device draws into, as the host left it: DeviceClearRenderTargetRects
+  // sets them for its clear and back. Null surfaces are none.
+  PlatformSurface* renderTarget;
+  PlatformSurface* depthStencil;
+  SoftViewport viewport;
+  uint32_t clearCalls;  // every DeviceClearRenderTargetRects call
+  bool refuseClears;    // refuse every one, painting nothing
   // Long rows copied into a destination surface of more than this many bytes
   // bypass the cache (streaming stores); 0 takes half the last-level cache,
   // since a frame's working set is both of its surfaces.

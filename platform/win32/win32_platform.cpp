@@ -146,6 +146,39 @@ void TemporarySurfaceRelease(PlatformSurface* surface) {
 
 void ThreadYield() { SwitchToThread(); }
 
+static_assert(sizeof(Rect) == sizeof(D3DRECT), "Rect is laid out as D3DRECT");
+
+int32_t DeviceClearRenderTargetRects(PlatformDevice* device, PlatformSurface* target,
+                                     const Rect* rects, uint32_t count) {
+  if (device == nullptr || target == nullptr || (rects == nullptr && count != 0)) {
+    return PLATFORM_D3DERR_INVALIDCALL;
+  }
+  IDirect3DDevice8* d3dDevice = reinterpret_cast<IDirect3DDevice8*>(device);
+  IDirect3DSurface8* formerTarget = nullptr;
+  HRESULT status = d3dDevice->GetRenderTarget(&formerTarget);
+  if (FAILED(status) || formerTarget == nullptr) {
+    return FAILED(status) ? static_cast<int32_t>(status) : PLATFORM_D3DERR_INVALIDCALL;
+  }
+  // A device without a depth-stencil surface answers D3DERR_NOTFOUND: none
+  // to set back.
+  IDirect3DSurface8* formerDepth = nullptr;
+  if (FAILED(d3dDevice->GetDepthStencilSurface(&formerDepth))) formerDepth = nullptr;
+  D3DVIEWPORT8 formerViewport{};
+  status = d3dDevice->GetViewport(&formerViewport);
+  if (SUCCEEDED(status)) status = d3dDevice->SetRenderTarget(AsSurface(target), nullptr);
+  if (SUCCEEDED(status)) {
+    status = d3dDevice->Clear(count, reinterpret_cast<const D3DRECT*>(rects), D3DCLEAR_TARGET, 0,
+                              1.0f, 0);
+    // Setting a render target also resets the viewport to the whole of it.
+    const HRESULT targetBack = d3dDevice->SetRenderTarget(formerTarget, formerDepth);
+    const HRESULT viewportBack = d3dDevice->SetViewport(&formerViewport);
+    if (SUCCEEDED(status)) status = FAILED(targetBack) ? targetBack : viewportBack;
+  }
+  if (formerDepth != nullptr) formerDepth->Release();
+  formerTarget->Release();
+  return static_cast<int32_t>(status);
+}
+
 PlatformKey* RegistryLocalMachine() { return reinterpret_cast<PlatformKey*>(HKEY_LOCAL_MACHINE); }
 
 int32_t RegistryOpenKey(PlatformKey* root, const char* path, PlatformKey** key) {

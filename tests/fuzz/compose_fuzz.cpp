@@ -335,17 +335,24 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
   }
 
   const bool accepted = FillAccepts(shapeA.format);
-  // Bands are painted through the lock, or copied from a black temporary
-  // surface where the first surface does not lock.
+  // Bands are painted through the lock; where the first surface does not
+  // lock, cleared by the device on a render target when the frame was not
+  // composed in place (no band then tries a lock), else copied from a black
+  // temporary surface.
+  const bool renderTarget = kindA == kLockableRenderTarget || kindA == kRenderTarget;
+  const bool cleared = renderTarget && (byKind || images == 0);
   const bool bandsCopied =
-      rectA.right == rectA.left || (!refuseTemporarySurfaces && shapeA.format != 41);
+      rectA.right == rectA.left || (shapeA.format != 41 && (cleared || !refuseTemporarySurfaces));
+  // A format the fill refuses answers as the bottom band's fill does; any
+  // band left unpainted fails the frame, whichever band it is.
+  const bool anyBand = settings.top != 0 || settings.middle != 0 || settings.bottom != 0;
   int32_t expected = RESULT_OK;
-  if (settings.bottom != 0) {
-    expected = !accepted                   ? RESULT_BAD_CALL
-               : firstLocks || bandsCopied ? RESULT_OK
-                                           : RESULT_LOCK_FAILED;
+  if (!accepted) {
+    expected = settings.bottom != 0 ? RESULT_BAD_CALL : RESULT_OK;
+  } else if (anyBand && !firstLocks && !bandsCopied) {
+    expected = RESULT_LOCK_FAILED;
   }
-  Check(result == expected, "composition result differs from the bottom band's fill");
+  Check(result == expected, "composition result differs from the bands' status");
 
   const bool painted = accepted && shapeA.format != 41 && (firstLocks || bandsCopied);
   const uint32_t rowBytes = uint32_t(rectA.right - rectA.left) * beforeA.bytesPerPixel;

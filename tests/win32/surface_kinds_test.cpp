@@ -3,6 +3,7 @@
 // as the reference runtime does: two surfaces, and one surface as both eyes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/win32/surface_support.h"
@@ -58,6 +59,33 @@ int32_t Display(const LayoutCase& layout, IDirect3DDevice8* device, IDirect3DSur
   return -1;
 }
 
+// What the device draws into: the plug-in may set a render target of its
+// own to clear bands, and must leave these as the host set them.
+struct DrawingState {
+  IDirect3DSurface8* renderTarget;
+  IDirect3DSurface8* depthStencil;  // null when the device has none
+  D3DVIEWPORT8 viewport;
+};
+
+DrawingState ReadDrawingState(IDirect3DDevice8* device) {
+  DrawingState state{};
+  EXPECT_EQ(device->GetRenderTarget(&state.renderTarget), D3D_OK);
+  if (FAILED(device->GetDepthStencilSurface(&state.depthStencil))) state.depthStencil = nullptr;
+  EXPECT_EQ(device->GetViewport(&state.viewport), D3D_OK);
+  // Only the pointers are compared: the references go back at once.
+  if (state.renderTarget != nullptr) state.renderTarget->Release();
+  if (state.depthStencil != nullptr) state.depthStencil->Release();
+  return state;
+}
+
+void ExpectSameDrawingState(const DrawingState& before, const DrawingState& after,
+                            const std::string& label) {
+  EXPECT_EQ(after.renderTarget, before.renderTarget) << label << ": render target";
+  EXPECT_EQ(after.depthStencil, before.depthStencil) << label << ": depth-stencil surface";
+  EXPECT_EQ(std::memcmp(&after.viewport, &before.viewport, sizeof before.viewport), 0)
+      << label << ": viewport";
+}
+
 // Stages one frame on `real`'s surfaces, composes it through `host` and
 // checks it against the out-of-place model of what both surfaces read back
 // before the call.
@@ -86,7 +114,9 @@ void ComposeAndCheck(IDirect3DDevice8* real, const HostDevice& host, SurfaceKind
 
   const ULONG references = ReferenceCount(real);
   const uint32_t refusedBefore = host.refusing ? RefusedSameSurfaceCopies(host.device) : 0;
+  const DrawingState drawing = ReadDrawingState(real);
   const int32_t result = Display(layout, host.device, first.surface, firstRect, other, secondRect);
+  ExpectSameDrawingState(drawing, ReadDrawingState(real), label);
   const uint32_t refused =
       host.refusing ? RefusedSameSurfaceCopies(host.device) - refusedBefore : 0;
 
@@ -123,6 +153,17 @@ TEST(SurfaceKinds, FramesMatchTheReferenceOnEveryKindWithBothDevices) {
   const D3DFORMAT screenFormat = LockableBackBufferParameters().BackBufferFormat;
   IDirect3DDevice8* refusing = CreateSameSurfaceRefusingDevice(real);
   ASSERT_NE(refusing, nullptr);
+  // A depth-stencil surface and a viewport of the host's own, unlike what
+  // setting another render target gives.
+  IDirect3DSurface8* backBuffer = nullptr;
+  ASSERT_EQ(real->GetRenderTarget(&backBuffer), D3D_OK);
+  IDirect3DSurface8* depth = nullptr;
+  if (SUCCEEDED(real->CreateDepthStencilSurface(kFrameWidth, kFrameHeight, D3DFMT_D16,
+                                                D3DMULTISAMPLE_NONE, &depth))) {
+    EXPECT_EQ(real->SetRenderTarget(backBuffer, depth), D3D_OK);
+  }
+  const D3DVIEWPORT8 hostViewport{3, 2, kFrameWidth - 9, kFrameHeight - 5, 0.25f, 0.75f};
+  EXPECT_EQ(real->SetViewport(&hostViewport), D3D_OK);
   const HostDevice hosts[] = {{real, false, "the runtime's device"},
                               {refusing, true, "device refusing copies within one surface"}};
   for (const FrameSettings& settings : kSettings) {
@@ -157,6 +198,9 @@ TEST(SurfaceKinds, FramesMatchTheReferenceOnEveryKindWithBothDevices) {
     }
   }
   refusing->Release();
+  EXPECT_EQ(real->SetRenderTarget(backBuffer, nullptr), D3D_OK);
+  backBuffer->Release();
+  if (depth != nullptr) depth->Release();
 
   // Reset fails while a default-pool surface is alive; the test's own are
   // gone, so the device must still reset after all those frames. (Image

@@ -217,10 +217,11 @@ CaseResult RunCase(const Device& device, const DeviceWay& way, const Plugin& plu
   const FrameSettings& s = job.settings;
   // A 0 means the whole frame is right, bands painted on every kind of
   // surface. Where the first surface does not lock and the plug-in found no
-  // way to paint them, the bands keep their rows, and a bottom band answers
-  // RESULT_LOCK_FAILED.
+  // way to paint them, the bands keep their rows, and the frame answers
+  // RESULT_LOCK_FAILED, whichever band it was.
+  const bool anyBand = s.top > 0 || s.middle > 0 || s.bottom > 0;
   const bool bandsKept =
-      job.bandsFit && !surfaces.firstLocks && s.bottom > 0 && answer == RESULT_LOCK_FAILED;
+      job.bandsFit && !surfaces.firstLocks && anyBand && answer == RESULT_LOCK_FAILED;
   const int32_t expectedAnswer = !job.bandsFit ? RESULT_REJECTED
                                  : bandsKept   ? RESULT_LOCK_FAILED
                                                : RESULT_OK;
