@@ -378,12 +378,11 @@ int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,
                           PlatformSurface* destination) {
   if (device == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
   ++device->copyCalls;
-  const bool usable = device->copyCalls != device->refuseCopyNumber && source != nullptr &&
-                      destination != nullptr && source != destination &&
-                      source->format == destination->format &&
-                      source->width == destination->width &&
-                      source->height == destination->height && !source->locked &&
-                      !destination->locked && !RefusesPools(device, source, destination);
+  const bool usable =
+      device->copyCalls != device->refuseCopyNumber && source != nullptr &&
+      destination != nullptr && source != destination && source->format == destination->format &&
+      source->width == destination->width && source->height == destination->height &&
+      !source->locked && !destination->locked && !RefusesPools(device, source, destination);
   const SoftCopyOutcome outcome =
       usable ? MultisampledCopyOutcome(device, source, destination) : SOFT_COPY_REFUSED;
   if (outcome == SOFT_COPY_REFUSED) {
