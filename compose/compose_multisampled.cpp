@@ -12,7 +12,7 @@ struct MultisampledFrame {
   PlatformSurface* firstResolved;   // all of `first`, resolved; null without first image rows
   PlatformSurface* secondResolved;  // all of a multisampled `second`, resolved; else null
   PlatformSurface* composed;        // plain render target the frame's size: the frame, built
-  PlatformSurface* black;           // black image surface for the bands; null without bands
+  PlatformSurface* black;           // black image surface, where the device refuses to clear
   PlatformSurface* writeBack;       // lockable target of the first surface's size and type
 };
 
@@ -53,6 +53,37 @@ bool CopyBlackRows(PlatformDevice* device, const MultisampledFrame& frame, uint3
   return DeviceCopyRect(device, frame.black, &band, frame.composed, &at) == PLATFORM_D3D_OK;
 }
 
+// Paints the bands of the composed frame black: all of them with one clear
+// by the device, which needs no surface of its own (a new system-memory
+// surface is what costs most on some runtimes), or, where the device refuses
+// the clear, by copies from a black image surface made for it.
+bool PaintComposedBands(PlatformDevice* device, uint32_t format, uint32_t width,
+                        const OverUnderLayout& layout, uint32_t topBlackLines,
+                        uint32_t midBlackLines, uint32_t bottomBlackLines,
+                        MultisampledFrame* frame) {
+  const int32_t right = static_cast<int32_t>(width);
+  const uint32_t starts[] = {0, layout.middleStart, layout.bottomStart};
+  const uint32_t heights[] = {topBlackLines, midBlackLines, bottomBlackLines};
+  Rect bands[3];
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < 3; ++i) {
+    if (heights[i] == 0) continue;
+    const int32_t top = static_cast<int32_t>(starts[i]);
+    bands[count++] = Rect{0, top, right, top + static_cast<int32_t>(heights[i])};
+  }
+  if (count == 0) return true;
+  if (DeviceClearRenderTargetRects(device, frame->composed, bands, count) == PLATFORM_D3D_OK) {
+    return true;
+  }
+  if (!MakeBlack(device, format, width, Largest(topBlackLines, midBlackLines, bottomBlackLines),
+                 &frame->black)) {
+    return false;
+  }
+  return CopyBlackRows(device, *frame, width, 0, topBlackLines) &&
+         CopyBlackRows(device, *frame, width, layout.middleStart, midBlackLines) &&
+         CopyBlackRows(device, *frame, width, layout.bottomStart, bottomBlackLines);
+}
+
 // Makes every surface the frame needs before anything is copied.
 bool MakeFrameSurfaces(PlatformDevice* device, PlatformSurface* first, const SurfaceDesc& firstDesc,
                        PlatformSurface* second, const SurfaceDesc& secondDesc,
@@ -72,9 +103,11 @@ bool MakeFrameSurfaces(PlatformDevice* device, PlatformSurface* first, const Sur
                                         &frame->composed) != PLATFORM_D3D_OK) {
     return false;
   }
-  if (tallestBand != 0 && !MakeBlack(device, firstDesc.format, width, tallestBand, &frame->black)) {
-    return false;
-  }
+  // The bands are cleared by the device; a format the fill has no black for
+  // is refused as where they are painted.
+  uint32_t byteWidth = 0;
+  EncodePixelForFormat(firstDesc.format, &byteWidth, 0, 0, 0);
+  if (tallestBand != 0 && byteWidth == 0) return false;
   return DeviceCreateTemporaryMultisampledTarget(device, firstDesc.format, firstDesc.width,
                                                  firstDesc.height, firstDesc.multiSampleType,
                                                  &frame->writeBack) == PLATFORM_D3D_OK;
@@ -86,7 +119,9 @@ bool BuildComposedFrame(PlatformDevice* device, PlatformSurface* first, Platform
                         const SurfaceDesc& secondDesc, const FrameRows& rows,
                         const OverUnderLayout& layout, uint32_t topBlackLines,
                         uint32_t midBlackLines, uint32_t bottomBlackLines,
-                        const MultisampledFrame& frame) {
+                        MultisampledFrame* framePointer) {
+  const MultisampledFrame& frame = *framePointer;
+  const uint32_t format = secondDesc.format;  // both eyes have one format
   const uint32_t width = FrameWidth(rows);
   const uint32_t height = static_cast<uint32_t>(rows.frame.bottom - rows.frame.top);
   // The same rows, written into the composed frame from its row 0.
@@ -113,9 +148,8 @@ bool BuildComposedFrame(PlatformDevice* device, PlatformSurface* first, Platform
         WriteSecondImageCopy(device, frame.composed, local, copy);
     ReleaseSecondImageCopy(&copy);
   }
-  return secondWritten && CopyBlackRows(device, frame, width, 0, topBlackLines) &&
-         CopyBlackRows(device, frame, width, layout.middleStart, midBlackLines) &&
-         CopyBlackRows(device, frame, width, layout.bottomStart, bottomBlackLines);
+  return secondWritten && PaintComposedBands(device, format, width, layout, topBlackLines,
+                                             midBlackLines, bottomBlackLines, framePointer);
 }
 
 }  // namespace
@@ -163,7 +197,7 @@ int32_t ComposeIntoMultisampled(PlatformDevice* device, PlatformSurface* first,
   bool written =
       MakeFrameSurfaces(device, first, firstDesc, second, secondDesc, rows, tallestBand, &frame) &&
       BuildComposedFrame(device, first, second, secondDesc, rows, layout, topBlackLines,
-                         midBlackLines, bottomBlackLines, frame);
+                         midBlackLines, bottomBlackLines, &frame);
   if (written) {
     // The frame reaches the first surface only from a multisampled surface
     // of its type, and reaches that one, made lockable, from a plain one.

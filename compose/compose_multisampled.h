@@ -25,7 +25,8 @@ bool ResolveIntoRenderTarget(PlatformDevice* device, PlatformSurface* surface,
 // Composes the frame of a multisampled first surface: in place where
 // ComposeMultisampledInPlace can, else both images resolved
 // once and their rows copied into a plain render target the frame's size,
-// bands painted black there from a black system-memory surface, then the
+// bands cleared black there by the device (or, where it refuses the clear,
+// copied from a black system-memory surface), then the
 // whole frame copied into a lockable multisampled target of the first
 // surface's size and type, and from it into the frame of `first` with one
 // copy. Nothing else of `first` changes, and every temporary is released

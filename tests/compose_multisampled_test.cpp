@@ -216,20 +216,23 @@ TEST(ComposeMultisampled, AFullFrameCostsTwoResolvesAndOneWriteBackOrNoResolveIn
     ASSERT_EQ(ComposeOverUnder(&device, first, &whole, second, &whole, 1, 10, 20, 10), RESULT_OK);
     const std::string name = EmulatedRuntimeName(runtime);
     EXPECT_EQ(device.temporaryMultisampledTargetsCreated, 1u) << name;
-    EXPECT_EQ(device.temporarySurfacesCreated, 1u) << name;  // the bands' black
     EXPECT_EQ(device.temporarySurfacesAlive, 0u) << name;
     if (runtime == EmulatedRuntime::kLenient) {
+      EXPECT_EQ(device.temporarySurfacesCreated, 1u) << name;  // the bands' black
       EXPECT_EQ(device.multisampledResolves, 0u) << name;
       // The image rows, the black carried into its multisampled target, and
       // three bands.
       EXPECT_EQ(device.copyCalls, 1080u - 40u + 2u + 3u) << name;
     } else {
+      // The bands are cleared in the plain frame: no black surface.
+      EXPECT_EQ(device.temporarySurfacesCreated, 0u) << name;
+      EXPECT_EQ(device.clearCalls, 1u) << name;
       EXPECT_EQ(device.multisampledResolves, 2u) << name;
       EXPECT_EQ(device.multisampledRowCopies, 0u) << name;
       // The first copy within the surface, refused; the two resolves, the
-      // image rows, three bands, the frame into the multisampled target and
-      // from it into the first surface.
-      EXPECT_EQ(device.copyCalls, 1u + 2u + 1080u - 40u + 3u + 2u) << name;
+      // image rows, the frame into the multisampled target and from it into
+      // the first surface.
+      EXPECT_EQ(device.copyCalls, 1u + 2u + 1080u - 40u + 2u) << name;
     }
     SoftSurfaceDestroy(first);
     SoftSurfaceDestroy(second);
@@ -248,8 +251,10 @@ TEST(ComposeMultisampled, WithoutItsTemporariesTheFrameFailsAndChangesNothing) {
     uint32_t typesOffered;
     bool refuseRenderTargets;
     bool refuseImageSurfaces;
+    bool refuseClears;
     FrameSettings settings;
     int32_t inPlaceResult;  // on the runtime that takes copies within one surface
+    int32_t result;         // on the others
   };
   const Case cases[] = {
       {"no target of the first surface's type",
@@ -257,29 +262,55 @@ TEST(ComposeMultisampled, WithoutItsTemporariesTheFrameFailsAndChangesNothing) {
        1u << 2,
        false,
        false,
+       false,
        {1, 0, 0, 0},
-       RESULT_OK},
+       RESULT_OK,
+       RESULT_BAD_CALL},
       {"no target of the first surface's type, bands",
        true,
        1u << 2,
        false,
        false,
+       false,
        {1, 2, 2, 2},
-       RESULT_LOCK_FAILED},
-      {"no plain render target", true, 1u << 4, true, false, {0, 0, 0, 0}, RESULT_OK},
+       RESULT_LOCK_FAILED,
+       RESULT_BAD_CALL},
+      {"no plain render target",
+       true,
+       1u << 4,
+       true,
+       false,
+       false,
+       {0, 0, 0, 0},
+       RESULT_OK,
+       RESULT_BAD_CALL},
+      // Cleared by the device where the frame is built in temporaries.
       {"no black surface for the bands",
        true,
        1u << 4,
        false,
        true,
+       false,
        {1, 2, 2, 2},
-       RESULT_LOCK_FAILED},
+       RESULT_LOCK_FAILED,
+       RESULT_OK},
+      {"no black surface for the bands, and the clear refused",
+       true,
+       1u << 4,
+       false,
+       true,
+       true,
+       {1, 2, 2, 2},
+       RESULT_LOCK_FAILED,
+       RESULT_BAD_CALL},
       {"no plain render target for the second eye",
        false,
        1u << 4,
        true,
        false,
+       false,
        {1, 0, 0, 0},
+       RESULT_BAD_CALL,
        RESULT_BAD_CALL},
   };
   for (const Case& c : cases) {
@@ -301,10 +332,11 @@ TEST(ComposeMultisampled, WithoutItsTemporariesTheFrameFailsAndChangesNothing) {
       device.multisampleTypesOffered = c.typesOffered;
       device.refuseTemporaryRenderTargets = c.refuseRenderTargets;
       device.refuseTemporarySurfaces = c.refuseImageSurfaces;
+      device.refuseClears = c.refuseClears;
       const Rect whole = Whole(first);
       const FrameSettings& s = c.settings;
       const bool inPlace = runtime == EmulatedRuntime::kLenient && c.firstMultisampled;
-      const int32_t expected = inPlace ? c.inPlaceResult : RESULT_BAD_CALL;
+      const int32_t expected = inPlace ? c.inPlaceResult : c.result;
       EXPECT_EQ(ComposeOverUnder(&device, first, &whole, second, &whole, s.leftOnTop, s.top,
                                  s.middle, s.bottom),
                 expected)
@@ -312,7 +344,9 @@ TEST(ComposeMultisampled, WithoutItsTemporariesTheFrameFailsAndChangesNothing) {
       if (expected == RESULT_BAD_CALL) {
         EXPECT_TRUE(SameBytes(first, before)) << label;
       } else {
-        const SurfaceImage reference = ReferenceOverUnder(before, whole, other, whole, s, false);
+        const bool bandsPainted = expected == RESULT_OK;
+        const SurfaceImage reference =
+            ReferenceOverUnder(before, whole, other, whole, s, bandsPainted);
         EXPECT_EQ(FirstDifferentRow(first, reference), -1) << label;
       }
       EXPECT_EQ(device.temporarySurfacesAlive, 0u) << label;

@@ -109,24 +109,13 @@ HRESULT Create(IDirect3DDevice8* device, Kind kind, D3DFORMAT format, IDirect3DS
   return D3DERR_INVALIDCALL;
 }
 
-// Holds a surface for one frame.
-struct Held {
-  Held() = default;
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() {
-    if (surface != nullptr) surface->Release();
-  }
-  IDirect3DSurface8* surface = nullptr;
-};
-
 // Pixels into a multisampled surface the one way that reaches every kind:
 // into a plain render target, from there into a lockable multisampled
 // target, and from that into the surface.
 void PutMultisampled(IDirect3DDevice8* device, IDirect3DSurface8* surface,
                      const SurfaceImage& pixels, D3DFORMAT format) {
-  Held plain;
-  Held lockable;
+  OwnedSurface plain;
+  OwnedSurface lockable;
   ASSERT_EQ(Create(device, Kind::kRenderTarget, format, &plain.surface), D3D_OK);
   ASSERT_EQ(Create(device, Kind::kLockableMultisampledRenderTarget, format, &lockable.surface),
             D3D_OK);
@@ -138,7 +127,7 @@ void PutMultisampled(IDirect3DDevice8* device, IDirect3DSurface8* surface,
 // A multisampled surface read back by resolving it into a plain render target.
 SurfaceImage GetMultisampled(IDirect3DDevice8* device, IDirect3DSurface8* surface,
                              D3DFORMAT format) {
-  Held plain;
+  OwnedSurface plain;
   EXPECT_EQ(Create(device, Kind::kRenderTarget, format, &plain.surface), D3D_OK);
   if (plain.surface == nullptr) return SurfaceImage{};
   EXPECT_EQ(device->CopyRects(surface, nullptr, 0, plain.surface, nullptr), D3D_OK);
@@ -187,8 +176,8 @@ const FrameSettings kSettings[] = {{1, 3, 2, 3}, {0, 2, 1, 0}, {0, 0, 0, 0}};
 // during the call may outlive it.
 void ComposeAndCheck(IDirect3DDevice8* device, Kind kind, Kind otherKind, D3DFORMAT format,
                      Layout layout, const FrameSettings& settings, const std::string& label) {
-  Held first;
-  Held second;
+  OwnedSurface first;
+  OwnedSurface second;
   ASSERT_EQ(Create(device, kind, format, &first.surface), D3D_OK) << label;
   const bool oneSurface = OnOneSurface(layout);
   if (!oneSurface) {

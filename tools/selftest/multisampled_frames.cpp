@@ -8,6 +8,7 @@
 #include "tools/selftest/composition_way.h"
 #include "tools/selftest/pixel_rows.h"
 #include "tools/selftest/refusing_device.h"
+#include "tools/selftest/surface_kinds.h"
 
 namespace {
 
@@ -86,16 +87,6 @@ HRESULT CreateEye(const MultisampledDevice& d, EyeKind kind, D3DFORMAT format,
   return D3DERR_INVALIDCALL;
 }
 
-struct Held {
-  Held() = default;
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() {
-    if (surface != nullptr) surface->Release();
-  }
-  IDirect3DSurface8* surface = nullptr;
-};
-
 struct EyePair {
   EyeKind first;
   EyeKind second;
@@ -131,8 +122,8 @@ bool CheckPair(const MultisampledDevice& d, bool refusing, const Plugin& plugin,
       EyeKindName(pair.sideBySide ? pair.first : pair.second, type).c_str(), FormatName(format),
       job.width, job.height, pair.sideBySide ? "side-by-side" : "two-surfaces",
       refusing ? "refusing-device" : "runtime-device");
-  Held first;
-  Held second;
+  OwnedSurface first;
+  OwnedSurface second;
   HRESULT status = CreateEye(d, pair.first, format, type, job, &first.surface);
   if (SUCCEEDED(status) && !pair.sideBySide) {
     status = CreateEye(d, pair.second, format, type, job, &second.surface);
@@ -245,10 +236,10 @@ double Median(std::vector<double> samples) {
 bool TimePair(const MultisampledDevice& d, const Plugin& plugin, const FrameJob& job,
               const EyePair& pair, D3DFORMAT format, D3DMULTISAMPLE_TYPE type, Report* report,
               HookFault* fault) {
-  Held first;
-  Held second;
-  Held plainFrom;
-  Held plainTo;
+  OwnedSurface first;
+  OwnedSurface second;
+  OwnedSurface plainFrom;
+  OwnedSurface plainTo;
   IDirect3DSurface8* probe = nullptr;
   if (FAILED(CreateEye(d, pair.first, format, type, job, &first.surface)) ||
       FAILED(CreateEye(d, pair.second, format, type, job, &second.surface)) ||
