@@ -27,27 +27,9 @@ struct MultisampledDevice {
 
 MultisampledDevice CreateMultisampledDevice(bool lockableBackBuffer) {
   MultisampledDevice made{nullptr, {}};
-  HWND window = CreateWindowA("STATIC", "zqk", WS_OVERLAPPEDWINDOW, 0, 0, kWidth, kHeight, nullptr,
-                              nullptr, GetModuleHandleA(nullptr), nullptr);
-  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-  if (window == nullptr || d3d == nullptr) return made;
-  D3DDISPLAYMODE mode{};
-  d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode);
-  D3DPRESENT_PARAMETERS& p = made.parameters;
-  p.BackBufferWidth = kWidth;
-  p.BackBufferHeight = kHeight;
-  p.BackBufferFormat = mode.Format;
-  p.BackBufferCount = 1;
-  p.MultiSampleType = kSamples;
-  p.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  p.hDeviceWindow = window;
-  p.Windowed = TRUE;
-  p.Flags = lockableBackBuffer ? D3DPRESENTFLAG_LOCKABLE_BACKBUFFER : 0;
-  D3DPRESENT_PARAMETERS asked = p;
-  if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                               D3DCREATE_SOFTWARE_VERTEXPROCESSING, &asked, &made.device))) {
-    made.device = nullptr;
-  }
+  made.device = CreateHiddenWindowDevice(
+      kWidth, kHeight, lockableBackBuffer ? D3DPRESENTFLAG_LOCKABLE_BACKBUFFER : 0,
+      &made.parameters, kSamples);
   return made;
 }
 

@@ -35,7 +35,8 @@ const Plugin& LoadPlugin() {
 }
 
 IDirect3DDevice8* CreateHiddenWindowDevice(UINT width, UINT height, DWORD flags,
-                                           D3DPRESENT_PARAMETERS* parameters) {
+                                           D3DPRESENT_PARAMETERS* parameters,
+                                           D3DMULTISAMPLE_TYPE samples) {
   HWND window = CreateWindowA("STATIC", "zqk", WS_OVERLAPPEDWINDOW, 0, 0, width, height, nullptr,
                               nullptr, GetModuleHandleA(nullptr), nullptr);
   IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
@@ -47,6 +48,7 @@ IDirect3DDevice8* CreateHiddenWindowDevice(UINT width, UINT height, DWORD flags,
   parameters->BackBufferHeight = height;
   parameters->BackBufferFormat = mode.Format;
   parameters->BackBufferCount = 1;
+  parameters->MultiSampleType = samples;
   parameters->SwapEffect = D3DSWAPEFFECT_DISCARD;
   parameters->hDeviceWindow = window;
   parameters->Windowed = TRUE;
