@@ -146,17 +146,16 @@ int32_t PaintBlackBandsUnderLock(const LockedRect& locked, const SurfaceDesc& de
   return bands.bottomRows != 0 ? accepted : RESULT_OK;
 }
 
-int32_t PaintBlackBands(PlatformDevice* device, PlatformSurface* surface, const Rect& frame,
-                        const FrameBands& bands, BandLocking locking) {
+int32_t PaintBlackBands(PlatformDevice* device, PlatformSurface* surface, const SurfaceDesc& desc,
+                        const Rect& frame, const FrameBands& bands, BandLocking locking) {
   BandPainter painter{device,
                       surface,
-                      SurfaceDesc{},
+                      desc,
                       frame,
                       Largest(bands.topRows, bands.middleRows, bands.bottomRows),
                       locking == BANDS_LOCK_EACH,
                       false,
                       BlackSource{nullptr, false}};
-  SurfaceGetDesc(surface, &painter.desc);
   // Only where no lock is tried: the in-place frame (Wine's own runtime)
   // copies a band whose lock is refused from black, cheaper there than
   // setting another render target for a clear.

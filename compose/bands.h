@@ -36,14 +36,14 @@ enum BandLocking : int32_t {
   BANDS_NO_LOCK = 2,    // the composition found that the surface does not lock: none is tried
 };
 
-// Paints the bands of the frame `frame` of `surface` black, each only when
-// it has rows, through the locks `locking` names. Where no lock is tried or
-// the one lock is refused, the bands of a render target are cleared by the
-// device, all with one Clear (no new surface: on DXVK a new system-memory
-// surface costs milliseconds, on d3d8to9 each copy from one into a render
-// target does). Otherwise, and where the device refuses the clear, each band
-// without a lock is copied from a black system-memory surface, made at most
-// once a call, the frame's width and the tallest band's height, and released
-// before returning.
-int32_t PaintBlackBands(PlatformDevice* device, PlatformSurface* surface, const Rect& frame,
-                        const FrameBands& bands, BandLocking locking);
+// Paints the bands of the frame `frame` of `surface` (described by `desc`)
+// black, each only when it has rows, through the locks `locking` names.
+// Where no lock is tried or the one lock is refused, the bands of a render
+// target are cleared by the device, all with one Clear (no new surface: on
+// DXVK a new system-memory surface costs milliseconds, on d3d8to9 each copy
+// from one into a render target does). Otherwise, and where the device
+// refuses the clear, each band without a lock is copied from a black
+// system-memory surface, made at most once a call, the frame's width and the
+// tallest band's height, and released before returning.
+int32_t PaintBlackBands(PlatformDevice* device, PlatformSurface* surface, const SurfaceDesc& desc,
+                        const Rect& frame, const FrameBands& bands, BandLocking locking);

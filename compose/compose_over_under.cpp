@@ -216,7 +216,7 @@ int32_t ComposeWithRowMap(PlatformDevice* device, PlatformSurface* first,
           : ComposeImageRows(device, first, firstDesc, second, secondDesc, rows, bands, &work);
   if (copied != RESULT_OK) return copied;
   if (work.painted) return work.result;
-  return PaintBlackBands(device, first, frame, bands, work.locking);
+  return PaintBlackBands(device, first, firstDesc, frame, bands, work.locking);
 }
 
 // When every cached map is being read by compositions on other threads,
