@@ -1,155 +1,137 @@
 #include "compose/compose_multisampled.h"
 
 #include "compose/compose_multisampled_in_place.h"
+#include "compose/copy_rows_in_place.h"
+#include "compose/multisampled_bands.h"
+#include "compose/multisampled_chunks.h"
 #include "compose/second_image_copy.h"
-#include "fill/fill_surface_rect.h"
-#include "fill/pixel_format.h"
 
 namespace {
 
-// The surfaces one frame on a multisampled first surface is built in.
+// What one frame on a multisampled first surface is built with.
 struct MultisampledFrame {
-  PlatformSurface* firstResolved;   // all of `first`, resolved; null without first image rows
-  PlatformSurface* secondResolved;  // all of a multisampled `second`, resolved; else null
-  PlatformSurface* composed;        // plain render target the frame's size: the frame, built
-  PlatformSurface* black;           // black image surface, where the device refuses to clear
-  PlatformSurface* writeBack;       // lockable target of the first surface's size and type
+  FrameChunks chunks;
+  PlatformSurface* resolved;        // all of `first` resolved, then all of a multisampled
+                                    // `second` of its size; null while neither is needed
+  PlatformSurface* secondResolved;  // all of a multisampled `second` of another size or type
+  SecondImageCopy plainSecond;      // where a plain `second` is read
 };
 
 void ReleaseFrame(MultisampledFrame* frame) {
-  TemporarySurfaceRelease(frame->firstResolved);
+  ReleaseFrameChunks(&frame->chunks);
+  TemporarySurfaceRelease(frame->resolved);
   TemporarySurfaceRelease(frame->secondResolved);
-  TemporarySurfaceRelease(frame->composed);
-  TemporarySurfaceRelease(frame->black);
-  TemporarySurfaceRelease(frame->writeBack);
+  ReleaseSecondImageCopy(&frame->plainSecond);
   *frame = MultisampledFrame{};
 }
 
-uint32_t Largest(uint32_t a, uint32_t b, uint32_t c) {
-  const uint32_t ab = a > b ? a : b;
-  return ab > c ? ab : c;
+uint32_t Taller(uint32_t a, uint32_t b) { return a > b ? a : b; }
+
+ImageSource FirstImage(const MultisampledFrame& frame, const FrameRows& rows) {
+  return ImageSource{frame.resolved, rows.frame, false, rows.firstStart, rows.firstEnd};
 }
 
-// A black image surface of `width` x `rows` in `format`. False when the
-// fill writes no black in the format or the device makes no such surface;
-// what was made is left in `*black` for the caller to release.
-bool MakeBlack(PlatformDevice* device, uint32_t format, uint32_t width, uint32_t rows,
-               PlatformSurface** black) {
-  uint32_t byteWidth = 0;
-  EncodePixelForFormat(format, &byteWidth, 0, 0, 0);
-  if (byteWidth == 0) return false;
-  if (DeviceCreateTemporarySurface(device, format, width, rows, black) != PLATFORM_D3D_OK) {
-    return false;
-  }
-  return FillSurfaceRect(*black, 0, 0, 0, width, rows) == RESULT_OK;
+ImageSource SecondImage(PlatformSurface* surface, const FrameRows& rows) {
+  return ImageSource{surface, rows.second, false, rows.secondStart, rows.secondEnd};
 }
 
-// Copies `rows` black rows into the composed frame from its row `start`.
-bool CopyBlackRows(PlatformDevice* device, const MultisampledFrame& frame, uint32_t width,
-                   uint32_t start, uint32_t rows) {
-  if (rows == 0) return true;
-  const Rect band{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(rows)};
-  const Point at{0, static_cast<int32_t>(start)};
-  return DeviceCopyRect(device, frame.black, &band, frame.composed, &at) == PLATFORM_D3D_OK;
-}
-
-// Paints the bands of the composed frame black: all of them with one clear
-// by the device, which needs no surface of its own (a new system-memory
-// surface is what costs most on some runtimes), or, where the device refuses
-// the clear, by copies from a black image surface made for it.
-bool PaintComposedBands(PlatformDevice* device, uint32_t format, uint32_t width,
-                        const OverUnderLayout& layout, uint32_t topBlackLines,
-                        uint32_t midBlackLines, uint32_t bottomBlackLines,
-                        MultisampledFrame* frame) {
-  const int32_t right = static_cast<int32_t>(width);
-  const uint32_t starts[] = {0, layout.middleStart, layout.bottomStart};
-  const uint32_t heights[] = {topBlackLines, midBlackLines, bottomBlackLines};
-  Rect bands[3];
-  uint32_t count = 0;
-  for (uint32_t i = 0; i < 3; ++i) {
-    if (heights[i] == 0) continue;
-    const int32_t top = static_cast<int32_t>(starts[i]);
-    bands[count++] = Rect{0, top, right, top + static_cast<int32_t>(heights[i])};
-  }
-  if (count == 0) return true;
-  if (DeviceClearRenderTargetRects(device, frame->composed, bands, count) == PLATFORM_D3D_OK) {
-    return true;
-  }
-  if (!MakeBlack(device, format, width, Largest(topBlackLines, midBlackLines, bottomBlackLines),
-                 &frame->black)) {
-    return false;
-  }
-  return CopyBlackRows(device, *frame, width, 0, topBlackLines) &&
-         CopyBlackRows(device, *frame, width, layout.middleStart, midBlackLines) &&
-         CopyBlackRows(device, *frame, width, layout.bottomStart, bottomBlackLines);
-}
-
-// Makes every surface the frame needs before anything is copied.
-bool MakeFrameSurfaces(PlatformDevice* device, PlatformSurface* first, const SurfaceDesc& firstDesc,
-                       PlatformSurface* second, const SurfaceDesc& secondDesc,
-                       const FrameRows& rows, uint32_t tallestBand, MultisampledFrame* frame) {
-  const bool secondRows = rows.secondEnd != rows.secondStart;
-  const bool firstNeeded = rows.firstEnd != rows.firstStart || (second == first && secondRows);
-  if (firstNeeded && !ResolveIntoRenderTarget(device, first, firstDesc, &frame->firstResolved)) {
-    return false;
-  }
-  if (second != first && secondRows && IsMultisampled(secondDesc) &&
-      !ResolveIntoRenderTarget(device, second, secondDesc, &frame->secondResolved)) {
-    return false;
-  }
-  const uint32_t width = FrameWidth(rows);
-  const uint32_t height = static_cast<uint32_t>(rows.frame.bottom - rows.frame.top);
-  if (DeviceCreateTemporaryRenderTarget(device, firstDesc.format, width, height,
-                                        &frame->composed) != PLATFORM_D3D_OK) {
-    return false;
-  }
-  // The bands are cleared by the device; a format the fill has no black for
-  // is refused as where they are painted.
-  uint32_t byteWidth = 0;
-  EncodePixelForFormat(firstDesc.format, &byteWidth, 0, 0, 0);
-  if (tallestBand != 0 && byteWidth == 0) return false;
-  return DeviceCreateTemporaryMultisampledTarget(device, firstDesc.format, firstDesc.width,
-                                                 firstDesc.height, firstDesc.multiSampleType,
-                                                 &frame->writeBack) == PLATFORM_D3D_OK;
-}
-
-// Writes every row of the composed frame: the images' rows from plain
-// surfaces, one row a copy, and the bands from the black surface.
-bool BuildComposedFrame(PlatformDevice* device, PlatformSurface* first, PlatformSurface* second,
+// Makes, before anything of `first` is written, what the second image is
+// read through: nothing when it is `first` or a multisampled surface of the
+// first surface's type and size (resolved later into the first image's
+// target), a resolved copy when it is multisampled otherwise, and for a
+// plain one the source the copies into a plain render target read.
+bool PrepareSecondImage(PlatformDevice* device, const SurfaceDesc& firstDesc,
+                        PlatformSurface* first, PlatformSurface* second,
                         const SurfaceDesc& secondDesc, const FrameRows& rows,
-                        const OverUnderLayout& layout, uint32_t topBlackLines,
-                        uint32_t midBlackLines, uint32_t bottomBlackLines,
-                        MultisampledFrame* framePointer) {
-  const MultisampledFrame& frame = *framePointer;
-  const uint32_t format = secondDesc.format;  // both eyes have one format
-  const uint32_t width = FrameWidth(rows);
-  const uint32_t height = static_cast<uint32_t>(rows.frame.bottom - rows.frame.top);
-  // The same rows, written into the composed frame from its row 0.
-  FrameRows local = rows;
-  local.frame = Rect{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)};
-  if (!CopyMappedRows(device, frame.firstResolved, rows.frame, frame.composed, local,
-                      rows.firstStart, rows.firstEnd)) {
-    return false;
+                        MultisampledFrame* frame) {
+  if (second == first || rows.secondEnd == rows.secondStart) return true;
+  if (IsMultisampled(secondDesc)) {
+    const bool sharesTarget = secondDesc.multiSampleType == firstDesc.multiSampleType &&
+                              secondDesc.width == firstDesc.width &&
+                              secondDesc.height == firstDesc.height;
+    return sharesTarget ||
+           ResolveIntoRenderTarget(device, second, secondDesc, &frame->secondResolved);
   }
-  bool secondWritten = false;
-  if (second == first || frame.secondResolved != nullptr) {
-    PlatformSurface* source = second == first ? frame.firstResolved : frame.secondResolved;
-    secondWritten = CopyMappedRows(device, source, rows.second, frame.composed, local,
-                                   rows.secondStart, rows.secondEnd);
+  const SurfaceDesc chunkDesc{secondDesc.format,           FrameWidth(rows),
+                              frame->chunks.rows,          PLATFORM_POOL_DEFAULT,
+                              PLATFORM_USAGE_RENDERTARGET, PLATFORM_MULTISAMPLE_NONE};
+  return PrepareSecondImageCopy(device, chunkDesc, second, secondDesc, rows, &frame->plainSecond);
+}
+
+// The first image moved within `first` where the runtime takes copies
+// within a multisampled surface, its second image's rows left out: they
+// arrive through the chunks. NOT_THIS_WAY with nothing written where it
+// refuses the first copy.
+CompositionOutcome MoveFirstImageInPlace(PlatformDevice* device, PlatformSurface* first,
+                                         PlatformSurface* second, const FrameRows& rows) {
+  if (second == first || rows.firstEnd == rows.firstStart) return NOT_THIS_WAY;
+  FrameRows firstOnly = rows;
+  firstOnly.secondEnd = firstOnly.secondStart;
+  switch (CopyRowsInPlace(device, first, first, firstOnly)) {
+    case IN_PLACE_DONE:
+      return COMPOSED;
+    case IN_PLACE_REFUSED_FIRST:
+      return NOT_THIS_WAY;
+    default:
+      return COMPOSE_FAILED;
+  }
+}
+
+// Writes the second image's rows through the chunks, after the first
+// image's: a multisampled second surface of the first surface's size and
+// type is resolved into the first image's target, whose rows are all read
+// by copies made before.
+bool WriteSecondImage(PlatformDevice* device, PlatformSurface* first, PlatformSurface* second,
+                      const SurfaceDesc& secondDesc, const FrameRows& rows,
+                      MultisampledFrame* frame) {
+  if (rows.secondEnd == rows.secondStart) return true;
+  ImageSource image{};
+  if (second == first) {
+    image = SecondImage(frame->resolved, rows);
+  } else if (frame->secondResolved != nullptr) {
+    image = SecondImage(frame->secondResolved, rows);
+  } else if (IsMultisampled(secondDesc)) {
+    if (frame->resolved != nullptr) {
+      if (DeviceCopySurface(device, second, frame->resolved) != PLATFORM_D3D_OK) return false;
+    } else if (!ResolveIntoRenderTarget(device, second, secondDesc, &frame->resolved)) {
+      return false;
+    }
+    image = SecondImage(frame->resolved, rows);
   } else {
-    // A plain second surface: read by the copies into a default-pool
-    // surface that are right on every runtime.
-    const SurfaceDesc composedDesc{
-        secondDesc.format,        width, height, PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET,
-        PLATFORM_MULTISAMPLE_NONE};
-    SecondImageCopy copy{};
-    secondWritten =
-        PrepareSecondImageCopy(device, composedDesc, second, secondDesc, local, &copy) &&
-        WriteSecondImageCopy(device, frame.composed, local, copy);
-    ReleaseSecondImageCopy(&copy);
+    const SecondImageCopy& copy = frame->plainSecond;
+    image = ImageSource{copy.source, copy.rect, copy.gathered, rows.secondStart, rows.secondEnd};
   }
-  return secondWritten && PaintComposedBands(device, format, width, layout, topBlackLines,
-                                             midBlackLines, bottomBlackLines, framePointer);
+  return WriteImageThroughChunks(device, frame->chunks, rows, image, first);
+}
+
+// The frame built through the chunks; see ComposeIntoMultisampled.
+int32_t ComposeThroughChunks(PlatformDevice* device, PlatformSurface* first,
+                             const SurfaceDesc& firstDesc, PlatformSurface* second,
+                             const SurfaceDesc& secondDesc, const FrameRows& rows,
+                             MultisampledFrame* frame) {
+  const uint32_t firstRows = rows.firstEnd - rows.firstStart;
+  const uint32_t secondRows = rows.secondEnd - rows.secondStart;
+  if (firstRows == 0 && secondRows == 0) return RESULT_OK;
+  if (!MakeFrameChunks(device, firstDesc, rows, Taller(firstRows, secondRows), &frame->chunks) ||
+      !PrepareSecondImage(device, firstDesc, first, second, secondDesc, rows, frame)) {
+    return RESULT_BAD_CALL;
+  }
+  // A second image of the first surface's type was offered the in-place
+  // copies already.
+  const bool otherType = second != first && secondDesc.multiSampleType != firstDesc.multiSampleType;
+  CompositionOutcome firstImage = NOT_THIS_WAY;
+  if (otherType) firstImage = MoveFirstImageInPlace(device, first, second, rows);
+  if (firstImage == COMPOSE_FAILED) return RESULT_BAD_CALL;
+  const bool firstNeeded = firstImage == NOT_THIS_WAY && (firstRows != 0 || second == first);
+  if (firstNeeded && !ResolveIntoRenderTarget(device, first, firstDesc, &frame->resolved)) {
+    return RESULT_BAD_CALL;
+  }
+  if (firstImage == NOT_THIS_WAY &&
+      !WriteImageThroughChunks(device, frame->chunks, rows, FirstImage(*frame, rows), first)) {
+    return RESULT_BAD_CALL;
+  }
+  return WriteSecondImage(device, first, second, secondDesc, rows, frame) ? RESULT_OK
+                                                                          : RESULT_BAD_CALL;
 }
 
 }  // namespace
@@ -193,21 +175,12 @@ int32_t ComposeIntoMultisampled(PlatformDevice* device, PlatformSurface* first,
       break;
   }
   MultisampledFrame frame{};
-  const uint32_t tallestBand = Largest(topBlackLines, midBlackLines, bottomBlackLines);
-  bool written =
-      MakeFrameSurfaces(device, first, firstDesc, second, secondDesc, rows, tallestBand, &frame) &&
-      BuildComposedFrame(device, first, second, secondDesc, rows, layout, topBlackLines,
-                         midBlackLines, bottomBlackLines, &frame);
-  if (written) {
-    // The frame reaches the first surface only from a multisampled surface
-    // of its type, and reaches that one, made lockable, from a plain one.
-    const Rect composedRect{0, 0, rows.frame.right - rows.frame.left,
-                            rows.frame.bottom - rows.frame.top};
-    const Point at{rows.frame.left, rows.frame.top};
-    written = DeviceCopyRect(device, frame.composed, &composedRect, frame.writeBack, &at) ==
-                  PLATFORM_D3D_OK &&
-              DeviceCopyRect(device, frame.writeBack, &rows.frame, first, &at) == PLATFORM_D3D_OK;
-  }
+  const int32_t composed =
+      ComposeThroughChunks(device, first, firstDesc, second, secondDesc, rows, &frame);
   ReleaseFrame(&frame);
-  return written ? RESULT_OK : RESULT_BAD_CALL;
+  if (composed != RESULT_OK) return composed;
+  return PaintMultisampledBands(device, first, firstDesc, rows.frame, layout, topBlackLines,
+                                midBlackLines, bottomBlackLines)
+             ? RESULT_OK
+             : RESULT_LOCK_FAILED;
 }

@@ -23,20 +23,23 @@ bool ResolveIntoRenderTarget(PlatformDevice* device, PlatformSurface* surface,
                              const SurfaceDesc& desc, PlatformSurface** resolved);
 
 // Composes the frame of a multisampled first surface: in place where
-// ComposeMultisampledInPlace can, else both images resolved
-// once and their rows copied into a plain render target the frame's size,
-// bands cleared black there by the device (or, where it refuses the clear,
-// copied from a black system-memory surface), then the
-// whole frame copied into a lockable multisampled target of the first
-// surface's size and type, and from it into the frame of `first` with one
-// copy. Nothing else of `first` changes, and every temporary is released
-// before returning. RESULT_OK when the frame is written; RESULT_BAD_CALL,
-// with `first` unchanged, when a temporary cannot be made (a multisample
-// type the device makes no target of, say), the bands' black cannot be
-// painted in the format, or the device refuses a copy; RESULT_BAD_CALL too
-// when the runtime refuses an in-place copy after taking earlier ones, and
-// RESULT_LOCK_FAILED when the frame was composed in place but its bands
-// could not be painted.
+// ComposeMultisampledInPlace can; else each image's rows written through
+// the chunks of WriteImageThroughChunks, from a plain render target that
+// `first` (and a multisampled `second`) is resolved into with one copy, or
+// from a plain `second` as it is. A first image the runtime moves within
+// `first` is moved there instead. A multisampled `second` of the first
+// surface's size and type is resolved into the first image's target once
+// the first image's rows are copied, so that one target serves both. The
+// bands are painted last, as PaintMultisampledBands paints them. Nothing
+// outside the frame changes, and every temporary is released before
+// returning.
+//
+// RESULT_OK when the frame is written; RESULT_BAD_CALL, with `first`
+// unchanged, when a temporary cannot be made (a multisample type the device
+// makes no target of, say) or the device refuses the first copy into it;
+// RESULT_BAD_CALL too, with the frame broken, when the runtime refuses a
+// copy after taking earlier ones into `first`; RESULT_LOCK_FAILED when the
+// image rows are written but the bands could not be painted.
 int32_t ComposeIntoMultisampled(PlatformDevice* device, PlatformSurface* first,
                                 const SurfaceDesc& firstDesc, PlatformSurface* second,
                                 const SurfaceDesc& secondDesc, const FrameRows& rows,

@@ -111,9 +111,9 @@ std::vector<FrameSettings> SettingsFor(uint32_t height) {
 // device's counts of what it did: each multisampled surface read by one
 // resolve at most, no row copied out of one, none locked, nothing left alive.
 void ExpectRightFrame(EmulatedRuntime runtime, const Eye& firstEye, const Eye& secondEye,
-                      Layout layout, uint32_t height, const FrameSettings& s,
+                      Layout layout, uint32_t width, uint32_t height, const FrameSettings& s,
                       const std::string& label) {
-  Geometry g = MakeGeometry(layout, 5, height);
+  Geometry g = MakeGeometry(layout, width, height);
   const bool oneSurface = g.second == g.first;
   PlatformDevice device = EmulatedDevice(runtime);
   SetEye(g.first, firstEye, runtime);
@@ -136,20 +136,17 @@ void ExpectRightFrame(EmulatedRuntime runtime, const Eye& firstEye, const Eye& s
   EXPECT_EQ(device.temporarySurfacesAlive, 0u) << label;
   // One resolve of each multisampled surface at most. Where the runtime
   // takes copies within a multisampled surface, rows move between
-  // multisampled surfaces one a copy, which costs little there; elsewhere a
-  // multisampled first surface is written by one copy out of a
-  // multisampled target, and no row is copied out of one (a frame of one
-  // row is one row a copy).
+  // multisampled surfaces one a copy, which costs little there; elsewhere
+  // a multisampled first surface is written by one copy a chunk out of a
+  // multisampled target: one an image for a small frame, and far fewer than
+  // one a row for any.
   const uint32_t multisampledSurfaces =
       oneSurface ? 1u : uint32_t{firstEye.multisampled} + uint32_t{secondEye.multisampled};
   EXPECT_LE(device.multisampledResolves, multisampledSurfaces) << label;
   if (runtime != EmulatedRuntime::kLenient) {
-    if (height > 1) {
-      EXPECT_EQ(device.multisampledRowCopies, 0u) << label;
-    }
-    EXPECT_LE(device.copiesOutOfMultisampled,
-              device.multisampledResolves + uint32_t{firstEye.multisampled})
-        << label;
+    const uint32_t frameMebibytes = uint32_t(uint64_t{width} * height * 4 >> 20);
+    const uint32_t chunks = firstEye.multisampled ? 2u + 2u * frameMebibytes : 0u;
+    EXPECT_LE(device.copiesOutOfMultisampled, device.multisampledResolves + chunks) << label;
   }
   // Never locked, so never written under a lock.
   if (firstEye.multisampled) {
@@ -173,7 +170,7 @@ TEST(ComposeMultisampled, EveryPairWithAMultisampledEyeIsRightOnEveryRuntime) {
                 ", H=" + std::to_string(height) + " F=" + std::to_string(s.leftOnTop) +
                 " T=" + std::to_string(s.top) + " M=" + std::to_string(s.middle) +
                 " B=" + std::to_string(s.bottom);
-            ExpectRightFrame(runtime, firstEye, secondEye, layout, height, s, label);
+            ExpectRightFrame(runtime, firstEye, secondEye, layout, 5, height, s, label);
           }
         }
       }
@@ -191,7 +188,7 @@ TEST(ComposeMultisampled, OneMultisampledSurfaceAsBothEyesIsRightOnEveryRuntime)
                 EmulatedRuntimeName(runtime) + ", " + MultisampledKindName(kind) + ", layout " +
                 std::to_string(int(layout)) + ", H=" + std::to_string(height) +
                 " T=" + std::to_string(s.top);
-            ExpectRightFrame(runtime, Multisampled(kind), Multisampled(kind), layout, height, s,
+            ExpectRightFrame(runtime, Multisampled(kind), Multisampled(kind), layout, 5, height, s,
                              label);
           }
         }
@@ -200,42 +197,95 @@ TEST(ComposeMultisampled, OneMultisampledSurfaceAsBothEyesIsRightOnEveryRuntime)
   }
 }
 
-// At 1920x1080, on a runtime that refuses copies within one multisampled
-// surface, both eyes are read by one resolve each and the frame reaches the
-// first surface by one copy from a multisampled target. One that takes them
-// gets the in-place copies, a row each, and the bands from a black
-// multisampled target: no resolve.
-TEST(ComposeMultisampled, AFullFrameCostsTwoResolvesAndOneWriteBackOrNoResolveInPlace) {
+// Frames wide and tall enough to pass through several chunks an image, the
+// last of them short: a chunk of a 4100-pixel frame holds 127 rows, and the
+// images of 256 rows without bands have 128.
+TEST(ComposeMultisampled, FramesOfSeveralChunksAreRightOnEveryRuntime) {
+  const std::pair<Eye, Eye> pairs[] = {
+      {Multisampled(MultisampledKind::kBackBuffer), Multisampled(MultisampledKind::kRenderTarget)},
+      {Multisampled(MultisampledKind::kRenderTarget), Plain(SoftSurfaceKind::kRenderTarget)},
+      {Multisampled(MultisampledKind::kRenderTarget), Plain(SoftSurfaceKind::kManaged)},
+  };
   for (EmulatedRuntime runtime : kEmulatedRuntimes) {
-    PlatformSurface* first = SoftSurfaceCreate(kX8R8G8B8, 1920, 1080);
-    PlatformSurface* second = SoftSurfaceCreate(kX8R8G8B8, 1920, 1080);
-    SetMultisampledKind(first, MultisampledKind::kBackBuffer, runtime);
-    SetMultisampledKind(second, MultisampledKind::kRenderTarget, runtime);
-    PlatformDevice device = EmulatedDevice(runtime);
-    const Rect whole = Whole(first);
-    ASSERT_EQ(ComposeOverUnder(&device, first, &whole, second, &whole, 1, 10, 20, 10), RESULT_OK);
-    const std::string name = EmulatedRuntimeName(runtime);
-    EXPECT_EQ(device.temporaryMultisampledTargetsCreated, 1u) << name;
-    EXPECT_EQ(device.temporarySurfacesAlive, 0u) << name;
-    if (runtime == EmulatedRuntime::kLenient) {
-      EXPECT_EQ(device.temporarySurfacesCreated, 1u) << name;  // the bands' black
-      EXPECT_EQ(device.multisampledResolves, 0u) << name;
-      // The image rows, the black carried into its multisampled target, and
-      // three bands.
-      EXPECT_EQ(device.copyCalls, 1080u - 40u + 2u + 3u) << name;
-    } else {
-      // The bands are cleared in the plain frame: no black surface.
-      EXPECT_EQ(device.temporarySurfacesCreated, 0u) << name;
-      EXPECT_EQ(device.clearCalls, 1u) << name;
-      EXPECT_EQ(device.multisampledResolves, 2u) << name;
-      EXPECT_EQ(device.multisampledRowCopies, 0u) << name;
-      // The first copy within the surface, refused; the two resolves, the
-      // image rows, the frame into the multisampled target and from it into
-      // the first surface.
-      EXPECT_EQ(device.copyCalls, 1u + 2u + 1080u - 40u + 2u) << name;
+    for (const auto& [firstEye, secondEye] : pairs) {
+      for (Layout layout : {Layout::kInset}) {
+        for (uint32_t height : {256u, 601u}) {
+          for (const FrameSettings& s : {FrameSettings{0, 0, 0, 0}, FrameSettings{1, 3, 10, 2}}) {
+            const std::string label =
+                EmulatedRuntimeName(runtime) + ", " + EyeName(firstEye) + " + " +
+                EyeName(secondEye) + ", layout " + std::to_string(int(layout)) +
+                ", H=" + std::to_string(height) + " F=" + std::to_string(s.leftOnTop);
+            ExpectRightFrame(runtime, firstEye, secondEye, layout, 4100, height, s, label);
+          }
+        }
+      }
     }
-    SoftSurfaceDestroy(first);
-    SoftSurfaceDestroy(second);
+    for (Layout layout : {Layout::kSideBySide, Layout::kSameRectangle}) {
+      const Eye both = Multisampled(MultisampledKind::kRenderTarget);
+      ExpectRightFrame(
+          runtime, both, both, layout, 2100, 601, FrameSettings{0, 4, 4, 4},
+          EmulatedRuntimeName(runtime) + ", one surface, layout " + std::to_string(int(layout)));
+    }
+  }
+}
+
+// At 1920x1080, on a runtime that refuses copies within one multisampled
+// surface, each multisampled eye is read by one resolve, into one target for
+// both, and the frame reaches the first surface through targets a quarter
+// of it, two copies a chunk: four chunks. One that takes them moves the
+// first eye in place, a row a copy, a multisampled second eye of the same
+// type too, and clears the bands: no resolve, nothing made but the chunks a
+// plain second eye passes through.
+TEST(ComposeMultisampled, AFullFrameCostsAResolveAnEyeAndItsChunksOrNoResolveInPlace) {
+  struct Case {
+    const char* pair;
+    bool secondMultisampled;
+    uint32_t resolves;          // where copies within one surface are refused
+    uint32_t plainTargets;      // plain render targets made there, the chunk's included
+    uint32_t inPlaceChunks;     // chunk pairs made on the runtime that takes them
+    uint32_t inPlaceCopyCalls;  // on the runtime that takes them
+  };
+  const uint32_t imageRows = 1080 - 40;
+  const Case cases[] = {
+      {"multisampled back buffer + multisampled render target", true, 2, 2, 0, imageRows},
+      // The second eye's rows into the plain chunk, two copies each of its
+      // two chunks.
+      {"multisampled back buffer + plain render target", false, 1, 2, 1, imageRows + 4},
+  };
+  for (const Case& c : cases) {
+    for (EmulatedRuntime runtime : kEmulatedRuntimes) {
+      PlatformSurface* first = SoftSurfaceCreate(kX8R8G8B8, 1920, 1080);
+      PlatformSurface* second = SoftSurfaceCreate(kX8R8G8B8, 1920, 1080);
+      SetMultisampledKind(first, MultisampledKind::kBackBuffer, runtime);
+      if (c.secondMultisampled) {
+        SetMultisampledKind(second, MultisampledKind::kRenderTarget, runtime);
+      } else {
+        SetSurfaceKind(second, SoftSurfaceKind::kRenderTarget);
+      }
+      PlatformDevice device = EmulatedDevice(runtime);
+      const Rect whole = Whole(first);
+      ASSERT_EQ(ComposeOverUnder(&device, first, &whole, second, &whole, 1, 10, 20, 10), RESULT_OK);
+      const std::string name = std::string(c.pair) + ", " + EmulatedRuntimeName(runtime);
+      EXPECT_EQ(device.temporarySurfacesAlive, 0u) << name;
+      EXPECT_EQ(device.temporarySurfacesCreated, 0u) << name;  // the bands are cleared
+      EXPECT_EQ(device.clearCalls, 1u) << name;
+      if (runtime == EmulatedRuntime::kLenient) {
+        EXPECT_EQ(device.multisampledResolves, 0u) << name;
+        EXPECT_EQ(device.temporaryRenderTargetsCreated, c.inPlaceChunks) << name;
+        EXPECT_EQ(device.temporaryMultisampledTargetsCreated, c.inPlaceChunks) << name;
+        EXPECT_EQ(device.copyCalls, c.inPlaceCopyCalls) << name;
+      } else {
+        EXPECT_EQ(device.multisampledResolves, c.resolves) << name;
+        EXPECT_EQ(device.multisampledRowCopies, 0u) << name;
+        EXPECT_EQ(device.temporaryRenderTargetsCreated, c.plainTargets) << name;
+        EXPECT_EQ(device.temporaryMultisampledTargetsCreated, 1u) << name;
+        // The first copy within the surface, refused; the resolves, the
+        // image rows, and two copies each of four chunks.
+        EXPECT_EQ(device.copyCalls, 1u + c.resolves + imageRows + 8u) << name;
+      }
+      SoftSurfaceDestroy(first);
+      SoftSurfaceDestroy(second);
+    }
   }
 }
 
@@ -273,7 +323,7 @@ TEST(ComposeMultisampled, WithoutItsTemporariesTheFrameFailsAndChangesNothing) {
        false,
        false,
        {1, 2, 2, 2},
-       RESULT_LOCK_FAILED,
+       RESULT_OK,
        RESULT_BAD_CALL},
       {"no plain render target",
        true,
@@ -284,7 +334,7 @@ TEST(ComposeMultisampled, WithoutItsTemporariesTheFrameFailsAndChangesNothing) {
        {0, 0, 0, 0},
        RESULT_OK,
        RESULT_BAD_CALL},
-      // Cleared by the device where the frame is built in temporaries.
+      // The bands are cleared by the device.
       {"no black surface for the bands",
        true,
        1u << 4,
@@ -292,8 +342,9 @@ TEST(ComposeMultisampled, WithoutItsTemporariesTheFrameFailsAndChangesNothing) {
        true,
        false,
        {1, 2, 2, 2},
-       RESULT_LOCK_FAILED,
+       RESULT_OK,
        RESULT_OK},
+      // The image rows composed, the bands as they were.
       {"no black surface for the bands, and the clear refused",
        true,
        1u << 4,
@@ -302,7 +353,7 @@ TEST(ComposeMultisampled, WithoutItsTemporariesTheFrameFailsAndChangesNothing) {
        true,
        {1, 2, 2, 2},
        RESULT_LOCK_FAILED,
-       RESULT_BAD_CALL},
+       RESULT_LOCK_FAILED},
       {"no plain render target for the second eye",
        false,
        1u << 4,

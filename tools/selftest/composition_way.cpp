@@ -3,7 +3,10 @@
 #include "platform/types.h"
 
 const char* CompositionWay(const DeviceCalls& calls, int32_t answer) {
-  if (calls.multisampledTargetsMade > 0) return "through-multisampled-target";
+  if (calls.multisampledTargetsMade > 0) {
+    return calls.acceptedWithinFirst > 0 ? "in-place-then-multisampled-target"
+                                         : "through-multisampled-target";
+  }
   if (calls.acceptedWithinFirst > 0) return "in-place";
   if (calls.copiesOutOfFirstIntoImage > 0) return "through-system-memory";
   if (calls.renderTargetsMade > 0) return "on-device";

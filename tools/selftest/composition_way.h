@@ -8,9 +8,14 @@
 #include "tools/selftest/refusing_device.h"
 
 // One word for a report, the first of these that applies:
+// - "in-place-then-multisampled-target": the runtime carried out copies
+//   within a multisampled first surface (its first image moved in place),
+//   and a multisampled render target was made during the call to carry the
+//   second image in;
 // - "through-multisampled-target": a multisampled render target was made
-//   during the call, to write the frame built in plain render targets back
-//   into a multisampled first surface;
+//   during the call, to write the frame's images, built in plain render
+//   targets, into a multisampled first surface (or the bands' black, where
+//   the device refused to clear them);
 // - "in-place": the runtime carried out copies within the first surface;
 // - "through-system-memory": rows were copied out of the first surface into
 //   an image surface made during the call (a whole-surface copy into one of

@@ -239,7 +239,8 @@ TEST(Selftest, BuiltPluginPassesWithAndWithoutBandsAndWritesTheReferenceFrame) {
       const std::string ending = "; composed " + way;
       EXPECT_EQ(line.substr(line.size() - std::min(line.size(), ending.size())), ending) << line;
       EXPECT_TRUE(way == "in-place" || way == "under-lock" || way == "on-device" ||
-                  way == "through-system-memory" || way == "through-multisampled-target")
+                  way == "through-system-memory" || way == "through-multisampled-target" ||
+                  way == "in-place-then-multisampled-target")
           << line;
     }
     // Where the device offers a multisample type, its kinds are composed
