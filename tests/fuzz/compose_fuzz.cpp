@@ -2,7 +2,10 @@
 // any format code, pitch), whether one surface holds both eyes, both
 // rectangles, the four slot settings, the slot, which display hook is called
 // and how the device behaves (copies within one surface refused, all or only
-// the k-th; temporary surfaces refused; the first surface not locking). After every call the
+// the k-th; temporary surfaces refused; the first surface not locking), and
+// whether either eye is multisampled, with what the runtime then gets wrong
+// (copies into a multisampled surface refused or writing nothing, copies
+// within one refused, no target of its type). After every call the
 // result, the guard bytes, the second surface and the first surface are checked against an
 // independent account of what the call must do; any difference traps.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -184,6 +187,65 @@ void ResetRowMapKey() {
   GuardedSurfaceRelease(&second);
 }
 
+// Which eyes are multisampled and how the runtime treats them, from one
+// input byte; `eyes` 0 leaves both plain and the device as it was.
+struct MultisampledHost {
+  uint32_t eyes;  // bit 0 the first surface, bit 1 the second
+  SoftCopyOutcome plainInto;
+  bool refuseWithin;
+  bool readbackOverwrites;
+  bool typeOffered;
+  bool locksWritePartly;
+};
+
+MultisampledHost ConsumeMultisampledHost(FuzzedDataProvider& input) {
+  const uint8_t choice = input.ConsumeIntegral<uint8_t>();
+  const uint32_t outcome = (choice >> 2) & 3;
+  return MultisampledHost{
+      choice & 3u,          static_cast<SoftCopyOutcome>(outcome == 3 ? 0 : outcome),
+      (choice & 0x10) != 0, (choice & 0x20) != 0,
+      (choice & 0x40) == 0, (choice & 0x80) != 0};
+}
+
+// A multisampled surface is a render target, made lockable or not.
+void MakeMultisampled(PlatformSurface* surface, const MultisampledHost& host, bool lockable) {
+  constexpr uint32_t kType = 4;
+  SoftSurfaceSetKind(surface, PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, lockable);
+  SoftSurfaceSetMultisample(surface, kType, lockable, host.locksWritePartly);
+}
+
+void SetMultisampledDevice(PlatformDevice* device, const MultisampledHost& host) {
+  device->plainIntoMultisampled = host.plainInto;
+  device->systemMemoryIntoMultisampled =
+      host.plainInto == SOFT_COPY_RIGHT ? SOFT_COPY_NOTHING_WRITTEN : host.plainInto;
+  device->refuseCopiesWithinMultisampled = host.refuseWithin;
+  device->multisampledReadbackOverwritesDestination = host.readbackOverwrites;
+  device->multisampleTypesOffered = host.typeOffered ? 1u << 4 : 0u;
+}
+
+// Every row of `guarded` is the row of one of the two frames: what a frame
+// whose bands were painted, or left as they were, must look like.
+bool EachRowFromEither(const GuardedSurface& guarded, const SurfaceImage& painted,
+                       const SurfaceImage& unpainted, uint32_t height) {
+  const size_t pitch = static_cast<size_t>(guarded.surface.pitch);
+  if (guarded.pixelBytes != painted.bytes.size() || guarded.pixelBytes != unpainted.bytes.size() ||
+      height == 0 || pitch == 0) {
+    return Equal(guarded, painted);
+  }
+  const uint8_t* pixels = guarded.memory.data() + GUARD_BYTES;
+  for (uint32_t y = 0; y < height; ++y) {
+    const size_t at = y * pitch;
+    if (at >= guarded.pixelBytes) break;
+    const size_t left = guarded.pixelBytes - at;
+    const size_t bytes = left < pitch ? left : pitch;
+    if (std::memcmp(pixels + at, painted.bytes.data() + at, bytes) != 0 &&
+        std::memcmp(pixels + at, unpainted.bytes.data() + at, bytes) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
   const bool withRects = input.ConsumeBool();
   const SurfaceShape shapeA = ConsumeShape(input, nullptr);
@@ -231,6 +293,10 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
   const uint8_t slotChoice = input.ConsumeIntegral<uint8_t>();
   const uint32_t slot =
       slotChoice < 248 ? slotChoice % SLOT_COUNT : input.ConsumeIntegral<uint32_t>();
+  const MultisampledHost multisampled = ConsumeMultisampledHost(input);
+  const bool firstMultisampled =
+      (multisampled.eyes & 1) != 0 || (oneSurface && multisampled.eyes != 0);
+  const bool secondMultisampled = oneSurface ? firstMultisampled : (multisampled.eyes & 2) != 0;
 
   // The settings reach the slot the way the host's do: registry, then the
   // initialise hook. A slot past the store is refused and keeps nothing.
@@ -251,7 +317,13 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
   GuardedSurfaceInit(&b, shapeB.format, shapeB.width, shapeB.height, shapeB.pitch, 2 * step + 2);
   SetKind(&a.surface, kindA);
   SetKind(&b.surface, kindB);
-  const bool firstLocks = lockRefusal == 0 && kindA != kRenderTarget;
+  // A lockable multisampled surface is one of the kinds that lock.
+  if (firstMultisampled) MakeMultisampled(&a.surface, multisampled, kindA == kLockableRenderTarget);
+  if (secondMultisampled && !oneSurface) {
+    MakeMultisampled(&b.surface, multisampled, kindB == kLockableRenderTarget);
+  }
+  const bool firstLocks = lockRefusal == 0 && (firstMultisampled ? kindA == kLockableRenderTarget
+                                                                 : kindA != kRenderTarget);
   if (!firstLocks) a.surface.lockRefusal = PLATFORM_D3DERR_INVALIDCALL;
   const SurfaceImage beforeA = Image(a);
   const SurfaceImage beforeB = Image(b);
@@ -264,6 +336,7 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
   device.readbackOverwritesDestination = vulkanRuntime;
   device.refuseManagedToDefaultCopies = vulkanRuntime;
   device.refuseSystemMemoryCopiesOfFormat = noA8P8BetweenImages ? 40 : 0;
+  if (firstMultisampled || secondMultisampled) SetMultisampledDevice(&device, multisampled);
 
   PlatformDevice* deviceArg = noDevice ? nullptr : &device;
   PlatformSurface* firstArg = noFirst ? nullptr : &a.surface;
@@ -298,6 +371,39 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
     const int32_t expected = slot >= SLOT_COUNT ? RESULT_BAD_CALL : RESULT_REJECTED;
     Check(result == expected, "refusal with the wrong code");
     Check(Equal(a, beforeA), "refused call changed the first surface");
+    return;
+  }
+
+  // A multisampled eye is never locked. The frame is right, or right but
+  // for bands it could not paint; a refused call leaves the first surface
+  // as it was unless the runtime refused a copy within it after taking one.
+  if (firstMultisampled || secondMultisampled) {
+    Check(!firstMultisampled || a.surface.lockCalls == 0, "a multisampled first surface locked");
+    Check(!secondMultisampled || b.surface.lockCalls == 0, "a multisampled second surface locked");
+    if (uint64_t(uint32_t(rectA.right - rectA.left)) * beforeA.bytesPerPixel == 0) {
+      Check(Equal(a, beforeA), "multisampled frame without bytes changed the first surface");
+      return;
+    }
+    const SurfaceImage& secondBefore = oneSurface ? beforeA : beforeB;
+    const SurfaceImage paintedA =
+        ReferenceOverUnder(beforeA, rectA, secondBefore, rectB, settings, true);
+    const SurfaceImage unpaintedA =
+        ReferenceOverUnder(beforeA, rectA, secondBefore, rectB, settings, false);
+    // A format the fill cannot paint answers as its bottom band does, the
+    // image rows composed.
+    const bool fillPaints = FillAccepts(shapeA.format) && shapeA.format != 41;
+    const bool composedUnpainted = EachRowFromEither(a, paintedA, unpaintedA, shapeA.height);
+    if (result == RESULT_BAD_CALL) {
+      Check(Equal(a, beforeA) || refusedCopyNumber >= 2 || (!fillPaints && composedUnpainted),
+            "a refused multisampled frame changed the first surface");
+    } else if (result == RESULT_LOCK_FAILED) {
+      Check(composedUnpainted,
+            "a multisampled frame with unpainted bands differs from the reference");
+    } else {
+      Check(result == RESULT_OK, "a composable multisampled frame was rejected");
+      Check(Equal(a, paintedA) || (!fillPaints && Equal(a, unpaintedA)),
+            "multisampled frame differs from the out-of-place reference");
+    }
     return;
   }
 

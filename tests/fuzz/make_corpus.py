@@ -111,7 +111,7 @@ def raw_rect(data, rect):
 
 def compose_case(a, b, rects=None, settings=(0, 0, 0, 0), slot=0, refuse_lock=False,
                  absent=0, refuse_same=False, refuse_temporary=False, one_surface=False,
-                 refused_copy=0, host=0):
+                 refused_copy=0, host=0, multisampled=0):
     """a, b: (format, width, height, padding). rects: None for PreDisplay, else
     (first, second), each ("in", rect), ("raw", rect) or, for the second,
     ("at", left, top) to place a rectangle of the first's size. With
@@ -120,7 +120,12 @@ def compose_case(a, b, rects=None, settings=(0, 0, 0, 0), slot=0, refuse_lock=Fa
     kinds of surface (bits 0-1 first, 2-3 second: image, managed, lockable
     render target, render target) and the runtime's faults (0x10 a Vulkan
     runtime's readback and managed copies, 0x20 no A8P8 between image
-    surfaces, 0x40 no temporary render target)."""
+    surfaces, 0x40 no temporary render target). multisampled: bits 0-1 make
+    the first and the second surface multisampled render targets, bits 2-3
+    what a copy into one from a plain surface does (0 right, 1 refused, 2
+    nothing written), 0x10 copies within one refused, 0x20 a one-row
+    readback blackening the other rows, 0x40 no target of the type, 0x80
+    writes under its lock reaching some pixels; read only when not 0."""
     data = Input()
     data.boolean(rects is not None)
     shape(data, *a)
@@ -175,6 +180,8 @@ def compose_case(a, b, rects=None, settings=(0, 0, 0, 0), slot=0, refuse_lock=Fa
     else:
         data.u8(255)
         data.u32(slot)
+    if multisampled:
+        data.u8(multisampled)
     return data.bytes()
 
 
@@ -238,6 +245,27 @@ COMPOSE_CASES = {
     "one_render_target_both_eyes": compose_case((22, 8, 10, 0), (22, 8, 10, 0),
                                                 settings=(1, 1, 1, 1), one_surface=True,
                                                 refuse_same=True, host=3),
+    "multisampled_both_in_place": compose_case((22, 8, 12, 0), (22, 8, 12, 0),
+                                               settings=(1, 1, 2, 1), host=3 | (3 << 2),
+                                               multisampled=0x03),
+    "multisampled_both_copies_within_refused": compose_case(
+        (22, 8, 12, 0), (22, 8, 12, 0), settings=(0, 1, 2, 1), host=3 | (3 << 2),
+        multisampled=0x03 | 0x08 | 0x10),
+    "multisampled_first_managed_second": compose_case(
+        (22, 8, 12, 0), (22, 8, 12, 0), settings=(1, 2, 0, 1), host=3 | (1 << 2),
+        multisampled=0x01 | 0x08 | 0x10 | 0x20),
+    "multisampled_first_image_second_in_place": compose_case(
+        (21, 8, 12, 0), (21, 8, 12, 0), settings=(0, 0, 3, 0), host=3 | (0 << 2),
+        multisampled=0x01 | 0x08),
+    "multisampled_second_only": compose_case((22, 8, 12, 0), (22, 8, 12, 0),
+                                             settings=(1, 1, 1, 1), host=3 | (3 << 2),
+                                             multisampled=0x02 | 0x80),
+    "multisampled_no_target_of_its_type": compose_case(
+        (22, 8, 12, 0), (22, 8, 12, 0), settings=(1, 1, 1, 1), host=3 | (3 << 2),
+        multisampled=0x03 | 0x10 | 0x40),
+    "multisampled_one_surface_side_by_side": compose_case(
+        (22, 16, 10, 0), (22, 16, 10, 0), rects=(("in", (0, 0, 8, 10)), ("at", 8, 0)),
+        settings=(1, 1, 1, 1), one_surface=True, host=2, multisampled=0x01 | 0x10),
 }
 
 # --- registry_fuzz ----------------------------------------------------------
