@@ -16,23 +16,12 @@ uint32_t Largest(uint32_t a, uint32_t b, uint32_t c) {
   return ab > c ? ab : c;
 }
 
-// Makes the black surface once, in `format`. False when the runtime cannot
-// make it or the fill cannot paint it (a format whose black the fill does
-// not write).
+// Makes the black surface once, in `format`.
 bool EnsureBlackSource(PlatformDevice* device, uint32_t format, uint32_t width, uint32_t rows,
                        BlackSource* black) {
   if (!black->tried) {
     black->tried = true;
-    FillPixel pixel{};
-    PlatformSurface* made = nullptr;
-    if (PrepareFillPixel(format, 0, &pixel) == RESULT_OK && pixel.byteWidth != 0 &&
-        DeviceCreateTemporarySurface(device, format, width, rows, &made) == PLATFORM_D3D_OK) {
-      if (FillSurfaceRect(made, 0, 0, 0, width, rows) == RESULT_OK) {
-        black->surface = made;
-      } else {
-        TemporarySurfaceRelease(made);
-      }
-    }
+    MakeBlackSurface(device, format, width, rows, &black->surface);
   }
   return black->surface != nullptr;
 }
@@ -106,20 +95,41 @@ void Settle(int32_t band, bool bottom, int32_t* result) {
 // device clears.
 bool ClearAllBands(BandPainter* painter, const FrameBands& bands) {
   if (!painter->clears) return false;
-  const uint32_t starts[] = {0, bands.middleStart, bands.bottomStart};
-  const uint32_t heights[] = {bands.topRows, bands.middleRows, bands.bottomRows};
   Rect rects[3]{};
-  uint32_t count = 0;
-  for (uint32_t i = 0; i < 3; ++i) {
-    if (heights[i] == 0) continue;
-    rects[count++] =
-        BandRect(painter->frame, static_cast<uint32_t>(painter->frame.top) + starts[i], heights[i]);
-  }
+  const uint32_t count = BandRects(painter->frame, bands, rects);
   return count != 0 && DeviceClearRenderTargetRects(painter->device, painter->surface, rects,
                                                     count) == PLATFORM_D3D_OK;
 }
 
 }  // namespace
+
+bool MakeBlackSurface(PlatformDevice* device, uint32_t format, uint32_t width, uint32_t rows,
+                      PlatformSurface** black) {
+  *black = nullptr;
+  FillPixel pixel{};
+  PlatformSurface* made = nullptr;
+  if (PrepareFillPixel(format, 0, &pixel) != RESULT_OK || pixel.byteWidth == 0 ||
+      DeviceCreateTemporarySurface(device, format, width, rows, &made) != PLATFORM_D3D_OK) {
+    return false;
+  }
+  if (FillSurfaceRect(made, 0, 0, 0, width, rows) != RESULT_OK) {
+    TemporarySurfaceRelease(made);
+    return false;
+  }
+  *black = made;
+  return true;
+}
+
+uint32_t BandRects(const Rect& frame, const FrameBands& bands, Rect rects[3]) {
+  const uint32_t starts[] = {0, bands.middleStart, bands.bottomStart};
+  const uint32_t heights[] = {bands.topRows, bands.middleRows, bands.bottomRows};
+  uint32_t count = 0;
+  for (uint32_t i = 0; i < 3; ++i) {
+    if (heights[i] == 0) continue;
+    rects[count++] = BandRect(frame, static_cast<uint32_t>(frame.top) + starts[i], heights[i]);
+  }
+  return count;
+}
 
 FrameBands PlanFrameBands(const OverUnderLayout& layout, uint32_t topBlackLines,
                           uint32_t midBlackLines, uint32_t bottomBlackLines) {

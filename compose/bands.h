@@ -19,6 +19,17 @@ struct FrameBands {
 FrameBands PlanFrameBands(const OverUnderLayout& layout, uint32_t topBlackLines,
                           uint32_t midBlackLines, uint32_t bottomBlackLines);
 
+// The bands with rows of the frame `frame`, top to bottom, as rectangles of
+// its surface in `rects`; returns how many.
+uint32_t BandRects(const Rect& frame, const FrameBands& bands, Rect rects[3]);
+
+// A black system-memory image surface of `width` x `rows` in `format`, for
+// the bands to be copied from, in `*black`; the caller releases it. False,
+// with `*black` null, when the fill writes no black in the format or the
+// device makes no such surface.
+bool MakeBlackSurface(PlatformDevice* device, uint32_t format, uint32_t width, uint32_t rows,
+                      PlatformSurface** black);
+
 // What a frame's bands answer: RESULT_LOCK_FAILED when any band with rows
 // was not painted (its rows keep what they held); otherwise the bottom
 // band's fill result (RESULT_BAD_CALL for a format the fill cannot paint),

@@ -159,13 +159,11 @@ bool ResolveIntoRenderTarget(PlatformDevice* device, PlatformSurface* surface,
 int32_t ComposeIntoMultisampled(PlatformDevice* device, PlatformSurface* first,
                                 const SurfaceDesc& firstDesc, PlatformSurface* second,
                                 const SurfaceDesc& secondDesc, const FrameRows& rows,
-                                const OverUnderLayout& layout, uint32_t topBlackLines,
-                                uint32_t midBlackLines, uint32_t bottomBlackLines) {
+                                const FrameBands& bands) {
   // A frame without columns has nothing to write.
   if (rows.frame.right == rows.frame.left) return RESULT_OK;
   int32_t bandsResult = RESULT_OK;
-  switch (ComposeMultisampledInPlace(device, first, firstDesc, second, secondDesc, rows, layout,
-                                     topBlackLines, midBlackLines, bottomBlackLines,
+  switch (ComposeMultisampledInPlace(device, first, firstDesc, second, secondDesc, rows, bands,
                                      &bandsResult)) {
     case COMPOSED:
       return bandsResult;
@@ -179,8 +177,6 @@ int32_t ComposeIntoMultisampled(PlatformDevice* device, PlatformSurface* first,
       ComposeThroughChunks(device, first, firstDesc, second, secondDesc, rows, &frame);
   ReleaseFrame(&frame);
   if (composed != RESULT_OK) return composed;
-  return PaintMultisampledBands(device, first, firstDesc, rows.frame, layout, topBlackLines,
-                                midBlackLines, bottomBlackLines)
-             ? RESULT_OK
-             : RESULT_LOCK_FAILED;
+  return PaintMultisampledBands(device, first, firstDesc, rows.frame, bands) ? RESULT_OK
+                                                                             : RESULT_LOCK_FAILED;
 }

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
+#include "compose/bands.h"
 #include "compose/frame_rows.h"
-#include "compose/layout.h"
 #include "platform/platform.h"
 
 // True for a surface of more than one sample a pixel.
@@ -43,5 +43,4 @@ bool ResolveIntoRenderTarget(PlatformDevice* device, PlatformSurface* surface,
 int32_t ComposeIntoMultisampled(PlatformDevice* device, PlatformSurface* first,
                                 const SurfaceDesc& firstDesc, PlatformSurface* second,
                                 const SurfaceDesc& secondDesc, const FrameRows& rows,
-                                const OverUnderLayout& layout, uint32_t topBlackLines,
-                                uint32_t midBlackLines, uint32_t bottomBlackLines);
+                                const FrameBands& bands);

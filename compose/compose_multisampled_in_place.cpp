@@ -6,9 +6,7 @@
 CompositionOutcome ComposeMultisampledInPlace(PlatformDevice* device, PlatformSurface* first,
                                               const SurfaceDesc& firstDesc, PlatformSurface* second,
                                               const SurfaceDesc& secondDesc, const FrameRows& rows,
-                                              const OverUnderLayout& layout, uint32_t topBlackLines,
-                                              uint32_t midBlackLines, uint32_t bottomBlackLines,
-                                              int32_t* bandsResult) {
+                                              const FrameBands& bands, int32_t* bandsResult) {
   // Only a copy within the first surface shows that the runtime takes
   // them, and only a second eye of the same type reaches it by a copy
   // everywhere; overlapping eyes must be read as they were.
@@ -26,8 +24,7 @@ CompositionOutcome ComposeMultisampledInPlace(PlatformDevice* device, PlatformSu
     case IN_PLACE_SECOND_REFUSED:
       return COMPOSE_FAILED;
   }
-  *bandsResult = PaintMultisampledBands(device, first, firstDesc, rows.frame, layout, topBlackLines,
-                                        midBlackLines, bottomBlackLines)
+  *bandsResult = PaintMultisampledBands(device, first, firstDesc, rows.frame, bands)
                      ? RESULT_OK
                      : RESULT_LOCK_FAILED;
   return COMPOSED;

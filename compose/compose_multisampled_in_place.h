@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
+#include "compose/bands.h"
 #include "compose/frame_rows.h"
-#include "compose/layout.h"
 #include "platform/platform.h"
 
 // Composes the frame of `first` in place when `second` is `first` or a
@@ -25,6 +25,4 @@
 CompositionOutcome ComposeMultisampledInPlace(PlatformDevice* device, PlatformSurface* first,
                                               const SurfaceDesc& firstDesc, PlatformSurface* second,
                                               const SurfaceDesc& secondDesc, const FrameRows& rows,
-                                              const OverUnderLayout& layout, uint32_t topBlackLines,
-                                              uint32_t midBlackLines, uint32_t bottomBlackLines,
-                                              int32_t* bandsResult);
+                                              const FrameBands& bands, int32_t* bandsResult);

@@ -181,8 +181,9 @@ int32_t ComposeImageRowsFromMultisampled(PlatformDevice* device, PlatformSurface
   }
   PlatformSurface* resolved = nullptr;
   if (!ResolveIntoRenderTarget(device, second, secondDesc, &resolved)) return RESULT_BAD_CALL;
-  SurfaceDesc resolvedDesc{};
-  SurfaceGetDesc(resolved, &resolvedDesc);
+  const SurfaceDesc resolvedDesc{secondDesc.format,           secondDesc.width,
+                                 secondDesc.height,           PLATFORM_POOL_DEFAULT,
+                                 PLATFORM_USAGE_RENDERTARGET, PLATFORM_MULTISAMPLE_NONE};
   const int32_t copied =
       ComposeImageRows(device, first, firstDesc, resolved, resolvedDesc, rows, bands, work);
   TemporarySurfaceRelease(resolved);
@@ -201,13 +202,12 @@ int32_t ComposeWithRowMap(PlatformDevice* device, PlatformSurface* first,
   const FrameRows rows =
       PlanFrameRows(map, frame, secondRect, layout, height, leftOnTop, topBlackLines);
 
+  const FrameBands bands = PlanFrameBands(layout, topBlackLines, midBlackLines, bottomBlackLines);
   // A multisampled first surface is neither locked nor written by a copy
   // from a plain surface: it gets its whole frame, bands included, at once.
   if (IsMultisampled(firstDesc)) {
-    return ComposeIntoMultisampled(device, first, firstDesc, second, secondDesc, rows, layout,
-                                   topBlackLines, midBlackLines, bottomBlackLines);
+    return ComposeIntoMultisampled(device, first, firstDesc, second, secondDesc, rows, bands);
   }
-  const FrameBands bands = PlanFrameBands(layout, topBlackLines, midBlackLines, bottomBlackLines);
   BandWork work{false, BANDS_LOCK_EACH, RESULT_OK};
   const int32_t copied =
       IsMultisampled(secondDesc)

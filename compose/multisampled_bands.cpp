@@ -1,8 +1,5 @@
 #include "compose/multisampled_bands.h"
 
-#include "fill/fill_surface_rect.h"
-#include "fill/pixel_format.h"
-
 namespace {
 
 // Black rows of the first surface's multisample type, and the surfaces they
@@ -22,13 +19,8 @@ void ReleaseBlack(MultisampledBlack* black) {
 
 bool MakeBlack(PlatformDevice* device, const SurfaceDesc& firstDesc, uint32_t width, uint32_t rows,
                MultisampledBlack* black) {
-  uint32_t byteWidth = 0;
-  EncodePixelForFormat(firstDesc.format, &byteWidth, 0, 0, 0);
   const uint32_t format = firstDesc.format;
-  return byteWidth != 0 &&
-         DeviceCreateTemporarySurface(device, format, width, rows, &black->image) ==
-             PLATFORM_D3D_OK &&
-         FillSurfaceRect(black->image, 0, 0, 0, width, rows) == RESULT_OK &&
+  return MakeBlackSurface(device, format, width, rows, &black->image) &&
          DeviceCreateTemporaryRenderTarget(device, format, width, rows, &black->plain) ==
              PLATFORM_D3D_OK &&
          DeviceCreateTemporaryMultisampledTarget(device, format, width, rows,
@@ -49,26 +41,21 @@ bool CopyBand(PlatformDevice* device, const MultisampledBlack& black, PlatformSu
 
 bool PaintMultisampledBands(PlatformDevice* device, PlatformSurface* first,
                             const SurfaceDesc& firstDesc, const Rect& frame,
-                            const OverUnderLayout& layout, uint32_t topBlackLines,
-                            uint32_t midBlackLines, uint32_t bottomBlackLines) {
-  const uint32_t starts[] = {0, layout.middleStart, layout.bottomStart};
-  const uint32_t heights[] = {topBlackLines, midBlackLines, bottomBlackLines};
-  Rect bands[3];
-  uint32_t count = 0;
-  uint32_t tallest = 0;
-  for (uint32_t i = 0; i < 3; ++i) {
-    if (heights[i] == 0) continue;
-    const int32_t top = frame.top + static_cast<int32_t>(starts[i]);
-    bands[count++] = Rect{frame.left, top, frame.right, top + static_cast<int32_t>(heights[i])};
-    if (heights[i] > tallest) tallest = heights[i];
-  }
+                            const FrameBands& bands) {
+  Rect rects[3]{};
+  const uint32_t count = BandRects(frame, bands, rects);
   if (count == 0 || frame.right == frame.left) return true;
-  if (DeviceClearRenderTargetRects(device, first, bands, count) == PLATFORM_D3D_OK) return true;
+  if (DeviceClearRenderTargetRects(device, first, rects, count) == PLATFORM_D3D_OK) return true;
+  uint32_t tallest = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t rows = static_cast<uint32_t>(rects[i].bottom - rects[i].top);
+    if (rows > tallest) tallest = rows;
+  }
   MultisampledBlack black{};
   bool painted = MakeBlack(device, firstDesc, static_cast<uint32_t>(frame.right - frame.left),
                            tallest, &black);
   for (uint32_t i = 0; painted && i < count; ++i) {
-    painted = CopyBand(device, black, first, bands[i]);
+    painted = CopyBand(device, black, first, rects[i]);
   }
   ReleaseBlack(&black);
   return painted;

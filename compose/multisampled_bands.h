@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "compose/layout.h"
+#include "compose/bands.h"
 #include "platform/platform.h"
 
 // Paints the bands of the frame `frame` of `first`, described by
@@ -19,5 +19,4 @@
 // the bands' rows as they were or only some of them black.
 bool PaintMultisampledBands(PlatformDevice* device, PlatformSurface* first,
                             const SurfaceDesc& firstDesc, const Rect& frame,
-                            const OverUnderLayout& layout, uint32_t topBlackLines,
-                            uint32_t midBlackLines, uint32_t bottomBlackLines);
+                            const FrameBands& bands);

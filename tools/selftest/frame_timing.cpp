@@ -1,6 +1,5 @@
 #include "tools/selftest/frame_timing.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "compose/layout.h"
@@ -9,6 +8,7 @@
 #include "tools/selftest/frame_check.h"
 #include "tools/selftest/pixel_rows.h"
 #include "tools/selftest/refusing_device.h"
+#include "tools/selftest/timing_stats.h"
 
 namespace {
 
@@ -50,21 +50,6 @@ std::vector<RowCopy> PluginRowCopies(const FrameJob& job, IDirect3DSurface8* fir
     add(second, s.top, layout.middleStart);
   }
   return copies;
-}
-
-double Microseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-  static const double frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return double(f.QuadPart);
-  }();
-  return double(to.QuadPart - from.QuadPart) * 1e6 / frequency;
-}
-
-double Median(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  const size_t n = samples.size();
-  return n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
 }
 
 struct TimingRow {

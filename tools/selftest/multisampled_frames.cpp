@@ -1,6 +1,5 @@
 #include "tools/selftest/multisampled_frames.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "compose/layout.h"
@@ -9,6 +8,7 @@
 #include "tools/selftest/pixel_rows.h"
 #include "tools/selftest/refusing_device.h"
 #include "tools/selftest/surface_kinds.h"
+#include "tools/selftest/timing_stats.h"
 
 namespace {
 
@@ -216,18 +216,6 @@ bool CheckPair(const MultisampledDevice& d, bool refusing, const Plugin& plugin,
                         job.height, answered.c_str(), tail.c_str()));
   }
   return true;
-}
-
-double Microseconds(LARGE_INTEGER from, LARGE_INTEGER to) {
-  LARGE_INTEGER frequency;
-  QueryPerformanceFrequency(&frequency);
-  return double(to.QuadPart - from.QuadPart) * 1e6 / double(frequency.QuadPart);
-}
-
-double Median(std::vector<double> samples) {
-  std::sort(samples.begin(), samples.end());
-  const size_t n = samples.size();
-  return n % 2 == 1 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2;
 }
 
 // Times one ZQK_DD8PreDisplay of two-surface pairs on both devices against
