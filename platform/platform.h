@@ -129,3 +129,104 @@ int32_t RegistryEnumValue(PlatformKey* key, uint32_t index, char* name, uint32_t
 
 // RegCloseKey.
 int32_t RegistryCloseKey(PlatformKey* key);
+
+// ---------------------------------------------------------------------------
+// The opt-in log. Nothing below is called while the log is off.
+
+struct PlatformFile;
+
+// UTC calendar time, for the log's time stamps.
+struct CalendarTime {
+  uint16_t year;
+  uint16_t month;  // 1 to 12
+  uint16_t day;    // 1 to 31
+  uint16_t hour;
+  uint16_t minute;
+  uint16_t second;
+  uint32_t microsecond;
+};
+
+// A steady clock in microseconds from an arbitrary origin
+// (QueryPerformanceCounter); it never goes back.
+uint64_t ClockMicroseconds();
+
+// The wall time now (GetSystemTimePreciseAsFileTime, or GetSystemTimeAsFileTime).
+void ClockWallTime(CalendarTime* time);
+
+// The calling thread's id (GetCurrentThreadId).
+uint32_t CurrentThreadId();
+
+// The process the plug-in is loaded in.
+struct ProcessIdentity {
+  char executable[128];  // the executable's file name without its folder, UTF-8, cut to fit
+  uint32_t processId;
+  CalendarTime started;  // when the process started (GetProcessTimes), UTC
+};
+void DescribeProcess(ProcessIdentity* process);
+
+// A module of the process, by the name it was loaded under.
+struct ModuleIdentity {
+  bool loaded;
+  char path[260];        // its full path, UTF-8, cut to fit; empty when not loaded
+  bool hasVersion;       // it carries a version resource
+  uint16_t version[4];   // its FileVersion, major first
+};
+
+// What the game runs on.
+struct SystemIdentity {
+  uint32_t windowsMajor;  // the version Windows reports of itself (RtlGetVersion)
+  uint32_t windowsMinor;
+  uint32_t windowsBuild;
+  char wineVersion[32];   // empty when not running under Wine
+  ModuleIdentity d3d8;    // "d3d8.dll"
+  ModuleIdentity d3d9;    // "d3d9.dll", loaded only by some runtimes
+};
+void DescribeSystem(SystemIdentity* system);
+
+// The device's adapter and how the game created the device
+// (GetDirect3D, GetAdapterIdentifier, GetCreationParameters). Returns the
+// runtime's status; on a failure the fields it could not learn stay zero.
+struct DeviceIdentity {
+  uint32_t adapter;
+  char description[512];  // the adapter's description, UTF-8 as the runtime gives it
+  char driver[512];       // the driver's file name
+  uint32_t vendorId;
+  uint32_t deviceId;
+  uint32_t subSysId;
+  uint32_t revision;
+  uint16_t driverVersion[4];  // major first
+  uint32_t deviceType;        // D3DDEVTYPE
+  uint32_t behaviorFlags;     // D3DCREATE_* bits
+};
+int32_t DescribeDevice(PlatformDevice* device, DeviceIdentity* identity);
+
+// The environment variable `name`, UTF-8, into `value` of `capacity` bytes.
+// False when it is not set, is empty, or does not fit.
+bool ReadEnvironmentVariable(const char* name, char* value, uint32_t capacity);
+
+// The REG_SZ value `name` of root\path, UTF-8, into `value` of `capacity`
+// bytes. Returns a Win32 status: ERROR_FILE_NOT_FOUND when the key or value
+// is missing, ERROR_MORE_DATA when it does not fit, ERROR_INVALID_DATA for
+// a value of another type.
+int32_t RegistryReadString(PlatformKey* root, const char* path, const char* name, char* value,
+                           uint32_t capacity);
+
+// The folder the log goes to when none is named: the user's own local
+// application data, "\ZQK60OU_DD8" under it, made when missing. False when
+// there is none (no such folder for the user, or it cannot be made).
+bool DefaultLogFolder(char* folder, uint32_t capacity);
+
+// What a path names.
+enum PathKind : uint32_t { PATH_FOLDER, PATH_MISSING, PATH_FILE, PATH_UNREACHABLE };
+PathKind InspectPath(const char* path);
+
+// Creates the file `path` for writing at its end, failing when a file of
+// that name exists already (the log never opens an existing file). Status 0
+// means `*file` holds it; otherwise `*file` is null.
+int32_t FileCreateNew(const char* path, PlatformFile** file);
+
+// Writes all `size` bytes at the file's end. Status 0 only when every byte
+// was written.
+int32_t FileWrite(PlatformFile* file, const void* bytes, uint32_t size);
+
+void FileClose(PlatformFile* file);
