@@ -1,5 +1,6 @@
 #include "compose/bands.h"
 
+#include "compose/reported_calls.h"
 #include "fill/fill_surface_rect.h"
 
 namespace {
@@ -18,10 +19,10 @@ uint32_t Largest(uint32_t a, uint32_t b, uint32_t c) {
 
 // Makes the black surface once, in `format`.
 bool EnsureBlackSource(PlatformDevice* device, uint32_t format, uint32_t width, uint32_t rows,
-                       BlackSource* black) {
+                       BlackSource* black, ComposeReport* report) {
   if (!black->tried) {
     black->tried = true;
-    MakeBlackSurface(device, format, width, rows, &black->surface);
+    MakeBlackSurface(device, format, width, rows, &black->surface, report);
   }
   return black->surface != nullptr;
 }
@@ -36,6 +37,7 @@ struct BandPainter {
   bool lockEach;  // each band tries a lock of its own first
   bool clears;    // the bands may be cleared by the device
   BlackSource black;
+  ComposeReport* report;
 };
 
 // A render target whose black the fill writes can be cleared by the device
@@ -57,13 +59,13 @@ int32_t CopyBlackBand(BandPainter* painter, uint32_t top, uint32_t rows) {
   const uint32_t width = static_cast<uint32_t>(frame.right - frame.left);
   if (width == 0) return RESULT_OK;
   if (!EnsureBlackSource(painter->device, painter->desc.format, width, painter->tallest,
-                         &painter->black)) {
+                         &painter->black, painter->report)) {
     return RESULT_LOCK_FAILED;
   }
   const Rect band{0, 0, static_cast<int32_t>(width), static_cast<int32_t>(rows)};
   const Point at{frame.left, static_cast<int32_t>(top)};
-  return DeviceCopyRect(painter->device, painter->black.surface, &band, painter->surface, &at) ==
-                 PLATFORM_D3D_OK
+  return ReportedCopyRect(painter->report, painter->device, painter->black.surface, &band,
+                          painter->surface, &at) == PLATFORM_D3D_OK
              ? RESULT_OK
              : RESULT_LOCK_FAILED;
 }
@@ -73,13 +75,23 @@ int32_t PaintBand(BandPainter* painter, uint32_t start, uint32_t rows) {
   const Rect& frame = painter->frame;
   const uint32_t top = static_cast<uint32_t>(frame.top) + start;
   if (painter->lockEach) {
-    const int32_t filled = FillSurfaceRect(painter->surface, 0, static_cast<uint32_t>(frame.left),
-                                           top, static_cast<uint32_t>(frame.right), top + rows);
-    if (filled != RESULT_LOCK_FAILED) return filled;
+    int32_t lockStatus = PLATFORM_D3D_OK;
+    const int32_t filled =
+        FillSurfaceRectTellingLock(painter->surface, 0, static_cast<uint32_t>(frame.left), top,
+                                   static_cast<uint32_t>(frame.right), top + rows, &lockStatus);
+    if (filled == RESULT_OK) return filled;
+    if (filled != RESULT_LOCK_FAILED) {
+      NoteFillFormat(painter->report);
+      return filled;
+    }
+    NoteRefusal(painter->report, OPERATION_LOCK_RECT, lockStatus);
   } else {
     // The fill's answer for a format it cannot paint, as through a lock.
     FillPixel pixel{};
-    if (PrepareFillPixel(painter->desc.format, 0, &pixel) != RESULT_OK) return RESULT_BAD_CALL;
+    if (PrepareFillPixel(painter->desc.format, 0, &pixel) != RESULT_OK) {
+      NoteFillFormat(painter->report);
+      return RESULT_BAD_CALL;
+    }
   }
   return CopyBlackBand(painter, top, rows);
 }
@@ -97,22 +109,27 @@ bool ClearAllBands(BandPainter* painter, const FrameBands& bands) {
   if (!painter->clears) return false;
   Rect rects[3]{};
   const uint32_t count = BandRects(painter->frame, bands, rects);
-  return count != 0 && DeviceClearRenderTargetRects(painter->device, painter->surface, rects,
-                                                    count) == PLATFORM_D3D_OK;
+  return count != 0 && ReportedClear(painter->report, painter->device, painter->surface, rects,
+                                     count) == PLATFORM_D3D_OK;
 }
 
 }  // namespace
 
 bool MakeBlackSurface(PlatformDevice* device, uint32_t format, uint32_t width, uint32_t rows,
-                      PlatformSurface** black) {
+                      PlatformSurface** black, ComposeReport* report) {
   *black = nullptr;
   FillPixel pixel{};
   PlatformSurface* made = nullptr;
-  if (PrepareFillPixel(format, 0, &pixel) != RESULT_OK || pixel.byteWidth == 0 ||
-      DeviceCreateTemporarySurface(device, format, width, rows, &made) != PLATFORM_D3D_OK) {
+  if (PrepareFillPixel(format, 0, &pixel) != RESULT_OK || pixel.byteWidth == 0) {
+    NoteFillFormat(report);
     return false;
   }
-  if (FillSurfaceRect(made, 0, 0, 0, width, rows) != RESULT_OK) {
+  if (ReportedCreateImageSurface(report, device, format, width, rows, &made) != PLATFORM_D3D_OK) {
+    return false;
+  }
+  int32_t lockStatus = PLATFORM_D3D_OK;
+  if (FillSurfaceRectTellingLock(made, 0, 0, 0, width, rows, &lockStatus) != RESULT_OK) {
+    NoteRefusal(report, OPERATION_LOCK_RECT, lockStatus);
     TemporarySurfaceRelease(made);
     return false;
   }
@@ -138,9 +155,14 @@ FrameBands PlanFrameBands(const OverUnderLayout& layout, uint32_t topBlackLines,
 }
 
 int32_t PaintBlackBandsUnderLock(const LockedRect& locked, const SurfaceDesc& desc,
-                                 const Rect& frame, const FrameBands& bands) {
+                                 const Rect& frame, const FrameBands& bands,
+                                 ComposeReport* report) {
   FillPixel pixel{};
   const int32_t accepted = PrepareFillPixel(desc.format, 0, &pixel);
+  if (accepted != RESULT_OK &&
+      (bands.topRows != 0 || bands.middleRows != 0 || bands.bottomRows != 0)) {
+    NoteFillFormat(report);
+  }
   if (accepted == RESULT_OK) {
     const uint32_t left = static_cast<uint32_t>(frame.left);
     const uint32_t right = static_cast<uint32_t>(frame.right);
@@ -157,7 +179,8 @@ int32_t PaintBlackBandsUnderLock(const LockedRect& locked, const SurfaceDesc& de
 }
 
 int32_t PaintBlackBands(PlatformDevice* device, PlatformSurface* surface, const SurfaceDesc& desc,
-                        const Rect& frame, const FrameBands& bands, BandLocking locking) {
+                        const Rect& frame, const FrameBands& bands, BandLocking locking,
+                        ComposeReport* report) {
   BandPainter painter{device,
                       surface,
                       desc,
@@ -165,7 +188,8 @@ int32_t PaintBlackBands(PlatformDevice* device, PlatformSurface* surface, const 
                       Largest(bands.topRows, bands.middleRows, bands.bottomRows),
                       locking == BANDS_LOCK_EACH,
                       false,
-                      BlackSource{nullptr, false}};
+                      BlackSource{nullptr, false},
+                      report};
   // Only where no lock is tried: the in-place frame (Wine's own runtime)
   // copies a band whose lock is refused from black, cheaper there than
   // setting another render target for a clear.
@@ -174,11 +198,13 @@ int32_t PaintBlackBands(PlatformDevice* device, PlatformSurface* surface, const 
     FillPixel pixel{};
     LockedRect locked{};
     const bool anyBand = bands.topRows != 0 || bands.middleRows != 0 || bands.bottomRows != 0;
-    if (!anyBand || PrepareFillPixel(painter.desc.format, 0, &pixel) != RESULT_OK) {
+    if (!anyBand) return RESULT_OK;
+    if (PrepareFillPixel(painter.desc.format, 0, &pixel) != RESULT_OK) {
+      NoteFillFormat(report);
       return bands.bottomRows != 0 ? RESULT_BAD_CALL : RESULT_OK;
     }
-    if (SurfaceLock(surface, &locked) == PLATFORM_D3D_OK) {
-      const int32_t result = PaintBlackBandsUnderLock(locked, painter.desc, frame, bands);
+    if (ReportedLock(report, surface, &locked) == PLATFORM_D3D_OK) {
+      const int32_t result = PaintBlackBandsUnderLock(locked, painter.desc, frame, bands, report);
       SurfaceUnlock(surface);
       return result;
     }

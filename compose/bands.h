@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "compose/compose_report.h"
 #include "compose/layout.h"
 #include "platform/platform.h"
 
@@ -26,9 +27,9 @@ uint32_t BandRects(const Rect& frame, const FrameBands& bands, Rect rects[3]);
 // A black system-memory image surface of `width` x `rows` in `format`, for
 // the bands to be copied from, in `*black`; the caller releases it. False,
 // with `*black` null, when the fill writes no black in the format or the
-// device makes no such surface.
+// device makes no such surface (noted in `report`, as every refusal below).
 bool MakeBlackSurface(PlatformDevice* device, uint32_t format, uint32_t width, uint32_t rows,
-                      PlatformSurface** black);
+                      PlatformSurface** black, ComposeReport* report);
 
 // What a frame's bands answer: RESULT_LOCK_FAILED when any band with rows
 // was not painted (its rows keep what they held); otherwise the bottom
@@ -38,7 +39,7 @@ bool MakeBlackSurface(PlatformDevice* device, uint32_t format, uint32_t width, u
 // Paints the bands of the frame `frame` of a surface of `desc` that the
 // caller holds locked as `locked`: no lock of their own.
 int32_t PaintBlackBandsUnderLock(const LockedRect& locked, const SurfaceDesc& desc,
-                                 const Rect& frame, const FrameBands& bands);
+                                 const Rect& frame, const FrameBands& bands, ComposeReport* report);
 
 // How PaintBlackBands reaches the surface.
 enum BandLocking : int32_t {
@@ -57,4 +58,5 @@ enum BandLocking : int32_t {
 // system-memory surface, made at most once a call, the frame's width and the
 // tallest band's height, and released before returning.
 int32_t PaintBlackBands(PlatformDevice* device, PlatformSurface* surface, const SurfaceDesc& desc,
-                        const Rect& frame, const FrameBands& bands, BandLocking locking);
+                        const Rect& frame, const FrameBands& bands, BandLocking locking,
+                        ComposeReport* report);

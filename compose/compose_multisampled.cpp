@@ -4,6 +4,7 @@
 #include "compose/copy_rows_in_place.h"
 #include "compose/multisampled_bands.h"
 #include "compose/multisampled_chunks.h"
+#include "compose/reported_calls.h"
 #include "compose/second_image_copy.h"
 
 namespace {
@@ -43,19 +44,20 @@ ImageSource SecondImage(PlatformSurface* surface, const FrameRows& rows) {
 bool PrepareSecondImage(PlatformDevice* device, const SurfaceDesc& firstDesc,
                         PlatformSurface* first, PlatformSurface* second,
                         const SurfaceDesc& secondDesc, const FrameRows& rows,
-                        MultisampledFrame* frame) {
+                        MultisampledFrame* frame, ComposeReport* report) {
   if (second == first || rows.secondEnd == rows.secondStart) return true;
   if (IsMultisampled(secondDesc)) {
     const bool sharesTarget = secondDesc.multiSampleType == firstDesc.multiSampleType &&
                               secondDesc.width == firstDesc.width &&
                               secondDesc.height == firstDesc.height;
     return sharesTarget ||
-           ResolveIntoRenderTarget(device, second, secondDesc, &frame->secondResolved);
+           ResolveIntoRenderTarget(device, second, secondDesc, &frame->secondResolved, report);
   }
   const SurfaceDesc chunkDesc{secondDesc.format,           FrameWidth(rows),
                               frame->chunks.rows,          PLATFORM_POOL_DEFAULT,
                               PLATFORM_USAGE_RENDERTARGET, PLATFORM_MULTISAMPLE_NONE};
-  return PrepareSecondImageCopy(device, chunkDesc, second, secondDesc, rows, &frame->plainSecond);
+  return PrepareSecondImageCopy(device, chunkDesc, second, secondDesc, rows, &frame->plainSecond,
+                                report);
 }
 
 // The first image moved within `first` where the runtime takes copies
@@ -63,11 +65,12 @@ bool PrepareSecondImage(PlatformDevice* device, const SurfaceDesc& firstDesc,
 // arrive through the chunks. NOT_THIS_WAY with nothing written where it
 // refuses the first copy.
 CompositionOutcome MoveFirstImageInPlace(PlatformDevice* device, PlatformSurface* first,
-                                         PlatformSurface* second, const FrameRows& rows) {
+                                         PlatformSurface* second, const FrameRows& rows,
+                                         ComposeReport* report) {
   if (second == first || rows.firstEnd == rows.firstStart) return NOT_THIS_WAY;
   FrameRows firstOnly = rows;
   firstOnly.secondEnd = firstOnly.secondStart;
-  switch (CopyRowsInPlace(device, first, first, firstOnly)) {
+  switch (CopyRowsInPlace(device, first, first, firstOnly, report)) {
     case IN_PLACE_DONE:
       return COMPOSED;
     case IN_PLACE_REFUSED_FIRST:
@@ -83,7 +86,7 @@ CompositionOutcome MoveFirstImageInPlace(PlatformDevice* device, PlatformSurface
 // by copies made before.
 bool WriteSecondImage(PlatformDevice* device, PlatformSurface* first, PlatformSurface* second,
                       const SurfaceDesc& secondDesc, const FrameRows& rows,
-                      MultisampledFrame* frame) {
+                      MultisampledFrame* frame, ComposeReport* report) {
   if (rows.secondEnd == rows.secondStart) return true;
   ImageSource image{};
   if (second == first) {
@@ -92,8 +95,10 @@ bool WriteSecondImage(PlatformDevice* device, PlatformSurface* first, PlatformSu
     image = SecondImage(frame->secondResolved, rows);
   } else if (IsMultisampled(secondDesc)) {
     if (frame->resolved != nullptr) {
-      if (DeviceCopySurface(device, second, frame->resolved) != PLATFORM_D3D_OK) return false;
-    } else if (!ResolveIntoRenderTarget(device, second, secondDesc, &frame->resolved)) {
+      if (ReportedCopySurface(report, device, second, frame->resolved) != PLATFORM_D3D_OK) {
+        return false;
+      }
+    } else if (!ResolveIntoRenderTarget(device, second, secondDesc, &frame->resolved, report)) {
       return false;
     }
     image = SecondImage(frame->resolved, rows);
@@ -101,37 +106,44 @@ bool WriteSecondImage(PlatformDevice* device, PlatformSurface* first, PlatformSu
     const SecondImageCopy& copy = frame->plainSecond;
     image = ImageSource{copy.source, copy.rect, copy.gathered, rows.secondStart, rows.secondEnd};
   }
-  return WriteImageThroughChunks(device, frame->chunks, rows, image, first);
+  return WriteImageThroughChunks(device, frame->chunks, rows, image, first, report);
 }
 
 // The frame built through the chunks; see ComposeIntoMultisampled.
 int32_t ComposeThroughChunks(PlatformDevice* device, PlatformSurface* first,
                              const SurfaceDesc& firstDesc, PlatformSurface* second,
                              const SurfaceDesc& secondDesc, const FrameRows& rows,
-                             MultisampledFrame* frame) {
+                             MultisampledFrame* frame, ComposeReport* report) {
   const uint32_t firstRows = rows.firstEnd - rows.firstStart;
   const uint32_t secondRows = rows.secondEnd - rows.secondStart;
-  if (firstRows == 0 && secondRows == 0) return RESULT_OK;
-  if (!MakeFrameChunks(device, firstDesc, rows, Taller(firstRows, secondRows), &frame->chunks) ||
-      !PrepareSecondImage(device, firstDesc, first, second, secondDesc, rows, frame)) {
+  if (firstRows == 0 && secondRows == 0) {
+    report->way = WAY_BANDS_ONLY;
+    return RESULT_OK;
+  }
+  report->way = WAY_THROUGH_MULTISAMPLED_TARGET;
+  if (!MakeFrameChunks(device, firstDesc, rows, Taller(firstRows, secondRows), &frame->chunks,
+                       report) ||
+      !PrepareSecondImage(device, firstDesc, first, second, secondDesc, rows, frame, report)) {
     return RESULT_BAD_CALL;
   }
   // A second image of the first surface's type was offered the in-place
   // copies already.
   const bool otherType = second != first && secondDesc.multiSampleType != firstDesc.multiSampleType;
   CompositionOutcome firstImage = NOT_THIS_WAY;
-  if (otherType) firstImage = MoveFirstImageInPlace(device, first, second, rows);
+  if (otherType) firstImage = MoveFirstImageInPlace(device, first, second, rows, report);
+  if (firstImage != NOT_THIS_WAY) report->way = WAY_IN_PLACE_THEN_MULTISAMPLED_TARGET;
   if (firstImage == COMPOSE_FAILED) return RESULT_BAD_CALL;
   const bool firstNeeded = firstImage == NOT_THIS_WAY && (firstRows != 0 || second == first);
-  if (firstNeeded && !ResolveIntoRenderTarget(device, first, firstDesc, &frame->resolved)) {
+  if (firstNeeded && !ResolveIntoRenderTarget(device, first, firstDesc, &frame->resolved, report)) {
     return RESULT_BAD_CALL;
   }
   if (firstImage == NOT_THIS_WAY &&
-      !WriteImageThroughChunks(device, frame->chunks, rows, FirstImage(*frame, rows), first)) {
+      !WriteImageThroughChunks(device, frame->chunks, rows, FirstImage(*frame, rows), first,
+                               report)) {
     return RESULT_BAD_CALL;
   }
-  return WriteSecondImage(device, first, second, secondDesc, rows, frame) ? RESULT_OK
-                                                                          : RESULT_BAD_CALL;
+  return WriteSecondImage(device, first, second, secondDesc, rows, frame, report) ? RESULT_OK
+                                                                                  : RESULT_BAD_CALL;
 }
 
 }  // namespace
@@ -141,14 +153,15 @@ bool IsMultisampled(const SurfaceDesc& desc) {
 }
 
 bool ResolveIntoRenderTarget(PlatformDevice* device, PlatformSurface* surface,
-                             const SurfaceDesc& desc, PlatformSurface** resolved) {
+                             const SurfaceDesc& desc, PlatformSurface** resolved,
+                             ComposeReport* report) {
   *resolved = nullptr;
   PlatformSurface* made = nullptr;
-  if (DeviceCreateTemporaryRenderTarget(device, desc.format, desc.width, desc.height, &made) !=
+  if (ReportedCreateRenderTarget(report, device, desc.format, desc.width, desc.height, &made) !=
       PLATFORM_D3D_OK) {
     return false;
   }
-  if (DeviceCopySurface(device, surface, made) != PLATFORM_D3D_OK) {
+  if (ReportedCopySurface(report, device, surface, made) != PLATFORM_D3D_OK) {
     TemporarySurfaceRelease(made);
     return false;
   }
@@ -159,12 +172,15 @@ bool ResolveIntoRenderTarget(PlatformDevice* device, PlatformSurface* surface,
 int32_t ComposeIntoMultisampled(PlatformDevice* device, PlatformSurface* first,
                                 const SurfaceDesc& firstDesc, PlatformSurface* second,
                                 const SurfaceDesc& secondDesc, const FrameRows& rows,
-                                const FrameBands& bands) {
+                                const FrameBands& bands, ComposeReport* report) {
   // A frame without columns has nothing to write.
-  if (rows.frame.right == rows.frame.left) return RESULT_OK;
+  if (rows.frame.right == rows.frame.left) {
+    report->way = WAY_BANDS_ONLY;
+    return RESULT_OK;
+  }
   int32_t bandsResult = RESULT_OK;
   switch (ComposeMultisampledInPlace(device, first, firstDesc, second, secondDesc, rows, bands,
-                                     &bandsResult)) {
+                                     &bandsResult, report)) {
     case COMPOSED:
       return bandsResult;
     case COMPOSE_FAILED:
@@ -174,9 +190,10 @@ int32_t ComposeIntoMultisampled(PlatformDevice* device, PlatformSurface* first,
   }
   MultisampledFrame frame{};
   const int32_t composed =
-      ComposeThroughChunks(device, first, firstDesc, second, secondDesc, rows, &frame);
+      ComposeThroughChunks(device, first, firstDesc, second, secondDesc, rows, &frame, report);
   ReleaseFrame(&frame);
   if (composed != RESULT_OK) return composed;
-  return PaintMultisampledBands(device, first, firstDesc, rows.frame, bands) ? RESULT_OK
-                                                                             : RESULT_LOCK_FAILED;
+  return PaintMultisampledBands(device, first, firstDesc, rows.frame, bands, report)
+             ? RESULT_OK
+             : RESULT_LOCK_FAILED;
 }

@@ -18,9 +18,11 @@ bool IsMultisampled(const SurfaceDesc& desc);
 // Makes a plain render target of the size and format of `surface`, a
 // multisampled surface described by `desc`, and resolves all of `surface`
 // into it with one copy. False, with `*resolved` null and nothing to
-// release, when the device makes no such target or refuses the copy.
+// release, when the device makes no such target or refuses the copy (noted
+// in `report`).
 bool ResolveIntoRenderTarget(PlatformDevice* device, PlatformSurface* surface,
-                             const SurfaceDesc& desc, PlatformSurface** resolved);
+                             const SurfaceDesc& desc, PlatformSurface** resolved,
+                             ComposeReport* report);
 
 // Composes the frame of a multisampled first surface: in place where
 // ComposeMultisampledInPlace can; else each image's rows written through
@@ -39,8 +41,9 @@ bool ResolveIntoRenderTarget(PlatformDevice* device, PlatformSurface* surface,
 // makes no target of, say) or the device refuses the first copy into it;
 // RESULT_BAD_CALL too, with the frame broken, when the runtime refuses a
 // copy after taking earlier ones into `first`; RESULT_LOCK_FAILED when the
-// image rows are written but the bands could not be painted.
+// image rows are written but the bands could not be painted. `report` takes
+// the way and the refusals.
 int32_t ComposeIntoMultisampled(PlatformDevice* device, PlatformSurface* first,
                                 const SurfaceDesc& firstDesc, PlatformSurface* second,
                                 const SurfaceDesc& secondDesc, const FrameRows& rows,
-                                const FrameBands& bands);
+                                const FrameBands& bands, ComposeReport* report);

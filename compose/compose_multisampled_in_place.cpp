@@ -6,7 +6,8 @@
 CompositionOutcome ComposeMultisampledInPlace(PlatformDevice* device, PlatformSurface* first,
                                               const SurfaceDesc& firstDesc, PlatformSurface* second,
                                               const SurfaceDesc& secondDesc, const FrameRows& rows,
-                                              const FrameBands& bands, int32_t* bandsResult) {
+                                              const FrameBands& bands, int32_t* bandsResult,
+                                              ComposeReport* report) {
   // Only a copy within the first surface shows that the runtime takes
   // them, and only a second eye of the same type reaches it by a copy
   // everywhere; overlapping eyes must be read as they were.
@@ -15,16 +16,18 @@ CompositionOutcome ComposeMultisampledInPlace(PlatformDevice* device, PlatformSu
       (second == first && SecondOverlapsFrame(rows))) {
     return NOT_THIS_WAY;
   }
-  switch (CopyRowsInPlace(device, first, second, rows)) {
+  switch (CopyRowsInPlace(device, first, second, rows, report)) {
     case IN_PLACE_DONE:
       break;
     case IN_PLACE_REFUSED_FIRST:
       return NOT_THIS_WAY;
     case IN_PLACE_REFUSED_LATER:
     case IN_PLACE_SECOND_REFUSED:
+      report->way = WAY_MULTISAMPLED_IN_PLACE;
       return COMPOSE_FAILED;
   }
-  *bandsResult = PaintMultisampledBands(device, first, firstDesc, rows.frame, bands)
+  report->way = WAY_MULTISAMPLED_IN_PLACE;
+  *bandsResult = PaintMultisampledBands(device, first, firstDesc, rows.frame, bands, report)
                      ? RESULT_OK
                      : RESULT_LOCK_FAILED;
   return COMPOSED;

@@ -21,8 +21,10 @@
 // when a later copy is refused (the frame broken); otherwise COMPOSED, with
 // `*bandsResult` RESULT_OK when the bands are painted and
 // RESULT_LOCK_FAILED when they keep their rows (the clear refused and no
-// black could be made or copied).
+// black could be made or copied). `report` takes the refusals, and the way
+// unless NOT_THIS_WAY.
 CompositionOutcome ComposeMultisampledInPlace(PlatformDevice* device, PlatformSurface* first,
                                               const SurfaceDesc& firstDesc, PlatformSurface* second,
                                               const SurfaceDesc& secondDesc, const FrameRows& rows,
-                                              const FrameBands& bands, int32_t* bandsResult);
+                                              const FrameBands& bands, int32_t* bandsResult,
+                                              ComposeReport* report);

@@ -1,5 +1,6 @@
 #include "compose/compose_on_device.h"
 
+#include "compose/reported_calls.h"
 #include "compose/second_image_copy.h"
 
 namespace {
@@ -8,10 +9,10 @@ namespace {
 // `sourceRect` in `first` into rows `into` .. of `gathered`, one row a copy.
 bool GatherRows(PlatformDevice* device, PlatformSurface* first, const Rect& sourceRect,
                 PlatformSurface* gathered, const FrameRows& rows, uint32_t start, uint32_t end,
-                uint32_t into) {
+                uint32_t into, ComposeReport* report) {
   const Rect top{0, static_cast<int32_t>(into), 0, 0};
   for (uint32_t r = start; r < end; ++r) {
-    if (CopyImageRow(device, first, sourceRect, rows.map[r], gathered, top, r - start) !=
+    if (CopyImageRow(device, first, sourceRect, rows.map[r], gathered, top, r - start, report) !=
         PLATFORM_D3D_OK) {
       return false;
     }
@@ -23,7 +24,8 @@ bool GatherRows(PlatformDevice* device, PlatformSurface* first, const Rect& sour
 
 CompositionOutcome ComposeOnDevice(PlatformDevice* device, PlatformSurface* first,
                                    const SurfaceDesc& firstDesc, PlatformSurface* second,
-                                   const SurfaceDesc& secondDesc, const FrameRows& rows) {
+                                   const SurfaceDesc& secondDesc, const FrameRows& rows,
+                                   ComposeReport* report) {
   if (firstDesc.pool != PLATFORM_POOL_DEFAULT) return NOT_THIS_WAY;
   const bool oneSurface = second == first;
   const uint32_t firstRows = rows.firstEnd - rows.firstStart;
@@ -31,24 +33,26 @@ CompositionOutcome ComposeOnDevice(PlatformDevice* device, PlatformSurface* firs
   const uint32_t gatheredRows = firstRows + (oneSurface ? secondRows : 0);
   PlatformSurface* gathered = nullptr;
   if (gatheredRows != 0 &&
-      DeviceCreateTemporaryRenderTarget(device, firstDesc.format, FrameWidth(rows), gatheredRows,
-                                        &gathered) != PLATFORM_D3D_OK) {
+      ReportedCreateRenderTarget(report, device, firstDesc.format, FrameWidth(rows), gatheredRows,
+                                 &gathered) != PLATFORM_D3D_OK) {
     return NOT_THIS_WAY;
   }
   const bool allGathered =
-      GatherRows(device, first, rows.frame, gathered, rows, rows.firstStart, rows.firstEnd, 0) &&
+      GatherRows(device, first, rows.frame, gathered, rows, rows.firstStart, rows.firstEnd, 0,
+                 report) &&
       (!oneSurface || GatherRows(device, first, rows.second, gathered, rows, rows.secondStart,
-                                 rows.secondEnd, firstRows));
+                                 rows.secondEnd, firstRows, report));
   CompositionOutcome outcome = NOT_THIS_WAY;
   SecondImageCopy copy{};
   if (allGathered) {
     if (!oneSurface &&
-        !PrepareSecondImageCopy(device, firstDesc, second, secondDesc, rows, &copy)) {
+        !PrepareSecondImageCopy(device, firstDesc, second, secondDesc, rows, &copy, report)) {
       outcome = COMPOSE_FAILED;
-    } else if (CopyGatheredRows(device, gathered, 0, first, rows, rows.firstStart, rows.firstEnd)) {
+    } else if (CopyGatheredRows(device, gathered, 0, first, rows, rows.firstStart, rows.firstEnd,
+                                report)) {
       const bool written = oneSurface ? CopyGatheredRows(device, gathered, firstRows, first, rows,
-                                                         rows.secondStart, rows.secondEnd)
-                                      : WriteSecondImageCopy(device, first, rows, copy);
+                                                         rows.secondStart, rows.secondEnd, report)
+                                      : WriteSecondImageCopy(device, first, rows, copy, report);
       outcome = written ? COMPOSED : COMPOSE_FAILED;
     }
   }

@@ -18,7 +18,8 @@
 // pool, or no render target can be made, or the runtime refuses a copy into
 // or out of it before the frame is written; COMPOSE_FAILED when the second
 // image cannot be read (with `first` unchanged) or a copy of it is refused
-// (with the frame broken).
+// (with the frame broken). Refusals are noted in `report`.
 CompositionOutcome ComposeOnDevice(PlatformDevice* device, PlatformSurface* first,
                                    const SurfaceDesc& firstDesc, PlatformSurface* second,
-                                   const SurfaceDesc& secondDesc, const FrameRows& rows);
+                                   const SurfaceDesc& secondDesc, const FrameRows& rows,
+                                   ComposeReport* report);

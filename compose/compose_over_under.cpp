@@ -3,6 +3,7 @@
 #include "compose/bands.h"
 #include "compose/compose_multisampled.h"
 #include "compose/compose_on_device.h"
+#include "compose/compose_report.h"
 #include "compose/compose_through_system_memory.h"
 #include "compose/compose_under_lock.h"
 #include "compose/copy_rows_in_place.h"
@@ -86,24 +87,28 @@ struct BandWork {
 // within one surface and for one surface holding both eyes: under the locks
 // where the first surface locks (the bands then painted under the same
 // lock), else on the device, else from a system-memory copy of the whole
-// first surface.
+// first surface. The report names the last way tried.
 int32_t ComposeBySurfaceKind(PlatformDevice* device, PlatformSurface* first,
                              const SurfaceDesc& firstDesc, PlatformSurface* second,
                              const SurfaceDesc& secondDesc, const FrameRows& rows,
-                             const FrameBands& bands, BandWork* work) {
+                             const FrameBands& bands, BandWork* work, ComposeReport* report) {
   CompositionOutcome outcome = NOT_THIS_WAY;
   const uint32_t bytesPerPixel = BytesPerPixel(firstDesc.format);
   if (bytesPerPixel != 0) {
+    report->way = WAY_UNDER_LOCK;
     outcome = ComposeUnderLock(device, first, firstDesc, second, secondDesc, rows, bytesPerPixel,
-                               bands, &work->result);
+                               bands, &work->result, report);
     work->painted = outcome != NOT_THIS_WAY;
     if (outcome == NOT_THIS_WAY) work->locking = BANDS_NO_LOCK;
   }
   if (outcome == NOT_THIS_WAY) {
-    outcome = ComposeOnDevice(device, first, firstDesc, second, secondDesc, rows);
+    report->way = WAY_ON_DEVICE;
+    outcome = ComposeOnDevice(device, first, firstDesc, second, secondDesc, rows, report);
   }
   if (outcome == NOT_THIS_WAY) {
-    outcome = ComposeThroughSystemMemory(device, first, firstDesc, second, secondDesc, rows);
+    report->way = WAY_THROUGH_SYSTEM_MEMORY;
+    outcome =
+        ComposeThroughSystemMemory(device, first, firstDesc, second, secondDesc, rows, report);
   }
   return outcome == COMPOSED ? RESULT_OK : RESULT_BAD_CALL;
 }
@@ -112,13 +117,14 @@ int32_t ComposeBySurfaceKind(PlatformDevice* device, PlatformSurface* first,
 // image being in place already.
 int32_t RewriteSecondImage(PlatformDevice* device, PlatformSurface* first,
                            const SurfaceDesc& firstDesc, PlatformSurface* second,
-                           const SurfaceDesc& secondDesc, const FrameRows& rows) {
+                           const SurfaceDesc& secondDesc, const FrameRows& rows,
+                           ComposeReport* report) {
   const uint32_t bytesPerPixel = BytesPerPixel(firstDesc.format);
   LockedPixels into{};
   LockedPixels from{};
   // Surfaces that both lock: the processor copies it.
-  if (bytesPerPixel != 0 && LockPixelsForReading(second, bytesPerPixel, &from)) {
-    const bool locked = LockPixels(first, bytesPerPixel, &into);
+  if (bytesPerPixel != 0 && LockPixelsForReading(second, bytesPerPixel, &from, report)) {
+    const bool locked = LockPixels(first, bytesPerPixel, &into, report);
     if (locked) {
       CopyMappedRowsOnCpu(from, rows.second, into, rows, rows.secondStart, rows.secondEnd);
       SurfaceUnlock(first);
@@ -127,8 +133,9 @@ int32_t RewriteSecondImage(PlatformDevice* device, PlatformSurface* first,
     if (locked) return RESULT_OK;
   }
   SecondImageCopy copy{};
-  const bool written = PrepareSecondImageCopy(device, firstDesc, second, secondDesc, rows, &copy) &&
-                       WriteSecondImageCopy(device, first, rows, copy);
+  const bool written =
+      PrepareSecondImageCopy(device, firstDesc, second, secondDesc, rows, &copy, report) &&
+      WriteSecondImageCopy(device, first, rows, copy, report);
   ReleaseSecondImageCopy(&copy);
   return written ? RESULT_OK : RESULT_BAD_CALL;
 }
@@ -136,16 +143,17 @@ int32_t RewriteSecondImage(PlatformDevice* device, PlatformSurface* first,
 // Writes every image row of the frame. Where the runtime takes copies within
 // one surface, the frame is composed in place with them, one row a call;
 // otherwise by what the surfaces allow. `work` tells what that left for the
-// bands.
+// bands, and `report` the way.
 int32_t ComposeImageRows(PlatformDevice* device, PlatformSurface* first,
                          const SurfaceDesc& firstDesc, PlatformSurface* second,
                          const SurfaceDesc& secondDesc, const FrameRows& rows,
-                         const FrameBands& bands, BandWork* work) {
+                         const FrameBands& bands, BandWork* work, ComposeReport* report) {
   // A frame without columns or image rows has nothing to copy.
   const bool noFirstImage = rows.firstEnd == rows.firstStart;
   if (rows.frame.right == rows.frame.left || (noFirstImage && rows.secondEnd == rows.secondStart)) {
     // Bands alone: one lock for all of them.
     work->locking = BANDS_LOCK_ONCE;
+    report->way = WAY_BANDS_ONLY;
     return RESULT_OK;
   }
   // Both eyes in overlapping rectangles of one surface: the second image
@@ -153,39 +161,47 @@ int32_t ComposeImageRows(PlatformDevice* device, PlatformSurface* first,
   // within the surface first, nothing shows that the runtime is one that
   // takes the in-place calls and does them right.
   if ((second == first && SecondOverlapsFrame(rows)) || (noFirstImage && second != first)) {
-    return ComposeBySurfaceKind(device, first, firstDesc, second, secondDesc, rows, bands, work);
+    return ComposeBySurfaceKind(device, first, firstDesc, second, secondDesc, rows, bands, work,
+                                report);
   }
-  switch (CopyRowsInPlace(device, first, second, rows)) {
+  report->way = WAY_IN_PLACE;
+  switch (CopyRowsInPlace(device, first, second, rows, report)) {
     case IN_PLACE_DONE:
       return RESULT_OK;
     case IN_PLACE_REFUSED_LATER:
       return RESULT_BAD_CALL;
     case IN_PLACE_SECOND_REFUSED:
-      return RewriteSecondImage(device, first, firstDesc, second, secondDesc, rows);
+      return RewriteSecondImage(device, first, firstDesc, second, secondDesc, rows, report);
     case IN_PLACE_REFUSED_FIRST:
       break;
   }
-  return ComposeBySurfaceKind(device, first, firstDesc, second, secondDesc, rows, bands, work);
+  return ComposeBySurfaceKind(device, first, firstDesc, second, secondDesc, rows, bands, work,
+                              report);
 }
 
 // Writes the image rows from a multisampled second surface into a plain
 // first one: the second surface is resolved once, whole, into a plain render
 // target whose rows compose as those of any default-pool surface, since a
-// row copied out of a multisampled surface costs a resolve of all of it.
+// row copied out of a multisampled surface costs a resolve of all of it. The
+// way is the one the rows then take: none when the resolve is refused.
 int32_t ComposeImageRowsFromMultisampled(PlatformDevice* device, PlatformSurface* first,
                                          const SurfaceDesc& firstDesc, PlatformSurface* second,
                                          const SurfaceDesc& secondDesc, const FrameRows& rows,
-                                         const FrameBands& bands, BandWork* work) {
+                                         const FrameBands& bands, BandWork* work,
+                                         ComposeReport* report) {
   if (rows.frame.right == rows.frame.left || rows.secondEnd == rows.secondStart) {
-    return ComposeImageRows(device, first, firstDesc, second, secondDesc, rows, bands, work);
+    return ComposeImageRows(device, first, firstDesc, second, secondDesc, rows, bands, work,
+                            report);
   }
   PlatformSurface* resolved = nullptr;
-  if (!ResolveIntoRenderTarget(device, second, secondDesc, &resolved)) return RESULT_BAD_CALL;
+  if (!ResolveIntoRenderTarget(device, second, secondDesc, &resolved, report)) {
+    return RESULT_BAD_CALL;
+  }
   const SurfaceDesc resolvedDesc{secondDesc.format,           secondDesc.width,
                                  secondDesc.height,           PLATFORM_POOL_DEFAULT,
                                  PLATFORM_USAGE_RENDERTARGET, PLATFORM_MULTISAMPLE_NONE};
   const int32_t copied =
-      ComposeImageRows(device, first, firstDesc, resolved, resolvedDesc, rows, bands, work);
+      ComposeImageRows(device, first, firstDesc, resolved, resolvedDesc, rows, bands, work, report);
   TemporarySurfaceRelease(resolved);
   return copied;
 }
@@ -195,7 +211,8 @@ int32_t ComposeWithRowMap(PlatformDevice* device, PlatformSurface* first,
                           const SurfaceDesc& firstDesc, PlatformSurface* second,
                           const SurfaceDesc& secondDesc, const Rect& frame, const Rect& secondRect,
                           const uint32_t* map, uint32_t leftOnTop, uint32_t topBlackLines,
-                          uint32_t midBlackLines, uint32_t bottomBlackLines) {
+                          uint32_t midBlackLines, uint32_t bottomBlackLines,
+                          ComposeReport* report) {
   const uint32_t height = static_cast<uint32_t>(frame.bottom - frame.top);
   const OverUnderLayout layout =
       ComputeOverUnderLayout(height, topBlackLines, midBlackLines, bottomBlackLines);
@@ -206,17 +223,19 @@ int32_t ComposeWithRowMap(PlatformDevice* device, PlatformSurface* first,
   // A multisampled first surface is neither locked nor written by a copy
   // from a plain surface: it gets its whole frame, bands included, at once.
   if (IsMultisampled(firstDesc)) {
-    return ComposeIntoMultisampled(device, first, firstDesc, second, secondDesc, rows, bands);
+    return ComposeIntoMultisampled(device, first, firstDesc, second, secondDesc, rows, bands,
+                                   report);
   }
   BandWork work{false, BANDS_LOCK_EACH, RESULT_OK};
   const int32_t copied =
       IsMultisampled(secondDesc)
           ? ComposeImageRowsFromMultisampled(device, first, firstDesc, second, secondDesc, rows,
-                                             bands, &work)
-          : ComposeImageRows(device, first, firstDesc, second, secondDesc, rows, bands, &work);
+                                             bands, &work, report)
+          : ComposeImageRows(device, first, firstDesc, second, secondDesc, rows, bands, &work,
+                             report);
   if (copied != RESULT_OK) return copied;
   if (work.painted) return work.result;
-  return PaintBlackBands(device, first, firstDesc, frame, bands, work.locking);
+  return PaintBlackBands(device, first, firstDesc, frame, bands, work.locking, report);
 }
 
 // When every cached map is being read by compositions on other threads,
@@ -224,11 +243,12 @@ int32_t ComposeWithRowMap(PlatformDevice* device, PlatformSurface* first,
 __attribute__((noinline)) int32_t ComposeWithOwnRowMap(
     PlatformDevice* device, PlatformSurface* first, const SurfaceDesc& firstDesc,
     PlatformSurface* second, const SurfaceDesc& secondDesc, const Rect& frame,
-    const Rect& secondRect, const RowMapKey& key, uint32_t leftOnTop) {
+    const Rect& secondRect, const RowMapKey& key, uint32_t leftOnTop, ComposeReport* report) {
   uint32_t map[ROW_MAP_CAPACITY];
   BuildOwnRowMap(key, map);
   return ComposeWithRowMap(device, first, firstDesc, second, secondDesc, frame, secondRect, map,
-                           leftOnTop, key.topBlackLines, key.midBlackLines, key.bottomBlackLines);
+                           leftOnTop, key.topBlackLines, key.midBlackLines, key.bottomBlackLines,
+                           report);
 }
 
 }  // namespace
@@ -237,6 +257,17 @@ int32_t ComposeOverUnder(PlatformDevice* device, PlatformSurface* first, const R
                          PlatformSurface* second, const Rect* secondRect, uint32_t leftOnTop,
                          uint32_t topBlackLines, uint32_t midBlackLines,
                          uint32_t bottomBlackLines) {
+  ComposeReport report;
+  return ComposeOverUnderReporting(device, first, firstRect, second, secondRect, leftOnTop,
+                                   topBlackLines, midBlackLines, bottomBlackLines, &report);
+}
+
+int32_t ComposeOverUnderReporting(PlatformDevice* device, PlatformSurface* first,
+                                  const Rect* firstRect, PlatformSurface* second,
+                                  const Rect* secondRect, uint32_t leftOnTop,
+                                  uint32_t topBlackLines, uint32_t midBlackLines,
+                                  uint32_t bottomBlackLines, ComposeReport* report) {
+  *report = ComposeReport{WAY_NONE, OPERATION_NONE, PLATFORM_D3D_OK};
   SurfaceDesc firstDesc{};
   SurfaceDesc secondDesc{};
   if (!AcceptInputs(device, first, firstRect, second, secondRect, topBlackLines, midBlackLines,
@@ -253,11 +284,11 @@ int32_t ComposeOverUnder(PlatformDevice* device, PlatformSurface* first, const R
   const RowMapLoan loan = BorrowRowMap(key);
   if (loan.map == nullptr) {
     return ComposeWithOwnRowMap(device, first, firstDesc, second, secondDesc, frame, *secondRect,
-                                key, leftOnTop);
+                                key, leftOnTop, report);
   }
   const int32_t result =
       ComposeWithRowMap(device, first, firstDesc, second, secondDesc, frame, *secondRect, loan.map,
-                        leftOnTop, topBlackLines, midBlackLines, bottomBlackLines);
+                        leftOnTop, topBlackLines, midBlackLines, bottomBlackLines, report);
   ReturnRowMap(loan);
   return result;
 }

@@ -8,13 +8,14 @@
 
 // How a frame's image rows reached the first surface.
 enum CompositionWay : uint32_t {
-  WAY_NONE = 0,               // refused before anything was asked of the device
-  WAY_BANDS_ONLY,             // no image rows to write: only bands were painted
-  WAY_IN_PLACE,               // copies within the first surface, one row a call
-  WAY_UNDER_LOCK,             // the processor moved the rows under locks
-  WAY_ON_DEVICE,              // gathered in a render target and copied back
-  WAY_THROUGH_SYSTEM_MEMORY,  // from a system-memory copy of the first surface
-  WAY_MULTISAMPLED_IN_PLACE,  // copies within a multisampled first surface
+  WAY_NONE = 0,                           // arguments rejected, or no way reached (a multisampled
+                                          // second eye whose resolve was refused)
+  WAY_BANDS_ONLY,                         // no image rows to write: only bands were painted
+  WAY_IN_PLACE,                           // copies within the first surface, one row a call
+  WAY_UNDER_LOCK,                         // the processor moved the rows under locks
+  WAY_ON_DEVICE,                          // gathered in a render target and copied back
+  WAY_THROUGH_SYSTEM_MEMORY,              // from a system-memory copy of the first surface
+  WAY_MULTISAMPLED_IN_PLACE,              // copies within a multisampled first surface
   WAY_IN_PLACE_THEN_MULTISAMPLED_TARGET,  // first eye in place, second through a target
   WAY_THROUGH_MULTISAMPLED_TARGET,        // the frame written through multisampled targets
 };
@@ -26,15 +27,15 @@ const char* CompositionWayToString(CompositionWay way);
 // The runtime call that was refused last during a frame.
 enum ComposeOperation : uint32_t {
   OPERATION_NONE = 0,
-  OPERATION_COPY_RECTS,                // DeviceCopyRect
-  OPERATION_COPY_SURFACE,              // DeviceCopySurface
-  OPERATION_LOCK_RECT,                 // SurfaceLock
-  OPERATION_LOCK_RECT_READ_ONLY,       // SurfaceLockForReading
-  OPERATION_CREATE_IMAGE_SURFACE,      // DeviceCreateTemporarySurface
-  OPERATION_CREATE_RENDER_TARGET,      // DeviceCreateTemporaryRenderTarget
+  OPERATION_COPY_RECTS,                  // DeviceCopyRect
+  OPERATION_COPY_SURFACE,                // DeviceCopySurface
+  OPERATION_LOCK_RECT,                   // SurfaceLock
+  OPERATION_LOCK_RECT_READ_ONLY,         // SurfaceLockForReading
+  OPERATION_CREATE_IMAGE_SURFACE,        // DeviceCreateTemporarySurface
+  OPERATION_CREATE_RENDER_TARGET,        // DeviceCreateTemporaryRenderTarget
   OPERATION_CREATE_MULTISAMPLED_TARGET,  // DeviceCreateTemporaryMultisampledTarget
-  OPERATION_CLEAR,                     // DeviceClearRenderTargetRects
-  OPERATION_FILL_FORMAT,               // no black the fill can paint in this format
+  OPERATION_CLEAR,                       // DeviceClearRenderTargetRects
+  OPERATION_FILL_FORMAT,                 // no black the fill can paint in this format
 };
 
 // "CopyRects", "LockRect", ...; "none" for OPERATION_NONE, "unknown" otherwise.

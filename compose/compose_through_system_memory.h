@@ -15,7 +15,9 @@
 // before the call, even where its rectangle overlaps the frame.
 //
 // COMPOSED; or COMPOSE_FAILED, with `first` unchanged when nothing could be
-// read, or with the frame broken when a row copy is refused.
+// read, or with the frame broken when a row copy is refused. Refusals are
+// noted in `report`.
 CompositionOutcome ComposeThroughSystemMemory(PlatformDevice* device, PlatformSurface* first,
                                               const SurfaceDesc& firstDesc, PlatformSurface* second,
-                                              const SurfaceDesc& secondDesc, const FrameRows& rows);
+                                              const SurfaceDesc& secondDesc, const FrameRows& rows,
+                                              ComposeReport* report);

@@ -22,9 +22,10 @@
 //
 // NOT_THIS_WAY, having changed nothing, when `first` does not lock;
 // COMPOSE_FAILED when the second image cannot be read (with `first`
-// unchanged) or a copy of it is refused (with the frame broken).
+// unchanged) or a copy of it is refused (with the frame broken). Refusals,
+// the bands' included, are noted in `report`.
 CompositionOutcome ComposeUnderLock(PlatformDevice* device, PlatformSurface* first,
                                     const SurfaceDesc& firstDesc, PlatformSurface* second,
                                     const SurfaceDesc& secondDesc, const FrameRows& rows,
                                     uint32_t bytesPerPixel, const FrameBands& bands,
-                                    int32_t* bandsResult);
+                                    int32_t* bandsResult, ComposeReport* report);

@@ -19,6 +19,8 @@ enum InPlaceCopyResult : int32_t {
 // Moves the first image's rows downward from the crossover, then upward from
 // it, so that no row is read after it has been rewritten, then copies the
 // second image's rows from `second`, one CopyRects call a row. The status of
-// every copy is examined; the copies stop at the first refusal.
+// every copy is examined; the copies stop at the first refusal, noted in
+// `report`.
 InPlaceCopyResult CopyRowsInPlace(PlatformDevice* device, PlatformSurface* first,
-                                  PlatformSurface* second, const FrameRows& rows);
+                                  PlatformSurface* second, const FrameRows& rows,
+                                  ComposeReport* report);

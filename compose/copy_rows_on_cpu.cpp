@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "compose/reported_calls.h"
+
 // Streaming stores of 32 bytes, where the processor has them: on machines
 // measured, 16-byte streaming stores of a 4K frame were slower than plain
 // copies. Only 64-bit builds: the 32-bit Windows build keeps plain copies,
@@ -103,15 +105,17 @@ void CopyRow(uint8_t* to, const uint8_t* from, size_t bytes, bool streaming) {
 
 }  // namespace
 
-bool LockPixels(PlatformSurface* surface, uint32_t bytesPerPixel, LockedPixels* pixels) {
+bool LockPixels(PlatformSurface* surface, uint32_t bytesPerPixel, LockedPixels* pixels,
+                ComposeReport* report) {
   LockedRect locked{};
-  const int32_t status = SurfaceLock(surface, &locked);
+  const int32_t status = ReportedLock(report, surface, &locked);
   return Locked(status, locked, bytesPerPixel, pixels);
 }
 
-bool LockPixelsForReading(PlatformSurface* surface, uint32_t bytesPerPixel, LockedPixels* pixels) {
+bool LockPixelsForReading(PlatformSurface* surface, uint32_t bytesPerPixel, LockedPixels* pixels,
+                          ComposeReport* report) {
   LockedRect locked{};
-  const int32_t status = SurfaceLockForReading(surface, &locked);
+  const int32_t status = ReportedLockForReading(report, surface, &locked);
   return Locked(status, locked, bytesPerPixel, pixels);
 }
 

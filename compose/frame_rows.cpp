@@ -1,5 +1,7 @@
 #include "compose/frame_rows.h"
 
+#include "compose/reported_calls.h"
+
 uint32_t FrameWidth(const FrameRows& rows) {
   return static_cast<uint32_t>(rows.frame.right - rows.frame.left);
 }
@@ -12,17 +14,18 @@ bool SecondOverlapsFrame(const FrameRows& rows) {
 
 int32_t CopyImageRow(PlatformDevice* device, PlatformSurface* source, const Rect& sourceRect,
                      uint32_t sourceRow, PlatformSurface* destination, const Rect& frame,
-                     uint32_t frameRow) {
+                     uint32_t frameRow, ComposeReport* report) {
   const int32_t y = sourceRect.top + static_cast<int32_t>(sourceRow);
   const Rect row{sourceRect.left, y, sourceRect.right, y + 1};
   const Point to{frame.left, frame.top + static_cast<int32_t>(frameRow)};
-  return DeviceCopyRect(device, source, &row, destination, &to);
+  return ReportedCopyRect(report, device, source, &row, destination, &to);
 }
 
 bool CopyMappedRows(PlatformDevice* device, PlatformSurface* source, const Rect& sourceRect,
-                    PlatformSurface* first, const FrameRows& rows, uint32_t start, uint32_t end) {
+                    PlatformSurface* first, const FrameRows& rows, uint32_t start, uint32_t end,
+                    ComposeReport* report) {
   for (uint32_t r = start; r < end; ++r) {
-    if (CopyImageRow(device, source, sourceRect, rows.map[r], first, rows.frame, r) !=
+    if (CopyImageRow(device, source, sourceRect, rows.map[r], first, rows.frame, r, report) !=
         PLATFORM_D3D_OK) {
       return false;
     }
@@ -31,10 +34,11 @@ bool CopyMappedRows(PlatformDevice* device, PlatformSurface* source, const Rect&
 }
 
 bool CopyGatheredRows(PlatformDevice* device, PlatformSurface* source, uint32_t sourceTop,
-                      PlatformSurface* first, const FrameRows& rows, uint32_t start, uint32_t end) {
+                      PlatformSurface* first, const FrameRows& rows, uint32_t start, uint32_t end,
+                      ComposeReport* report) {
   if (end <= start) return true;
   const Rect block{0, static_cast<int32_t>(sourceTop), static_cast<int32_t>(FrameWidth(rows)),
                    static_cast<int32_t>(sourceTop + (end - start))};
   const Point to{rows.frame.left, rows.frame.top + static_cast<int32_t>(start)};
-  return DeviceCopyRect(device, source, &block, first, &to) == PLATFORM_D3D_OK;
+  return ReportedCopyRect(report, device, source, &block, first, &to) == PLATFORM_D3D_OK;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "compose/compose_report.h"
 #include "platform/platform.h"
 
 // The rows of one composition, in rows from the top of the frame. The first
@@ -30,23 +31,26 @@ bool SecondOverlapsFrame(const FrameRows& rows);
 
 // Copies image row `sourceRow` of `sourceRect` in `source` to frame row
 // `frameRow` of `frame` in `destination` with one CopyRects call. Returns the
-// runtime's status.
+// runtime's status, a refusal noted in `report`.
 int32_t CopyImageRow(PlatformDevice* device, PlatformSurface* source, const Rect& sourceRect,
                      uint32_t sourceRow, PlatformSurface* destination, const Rect& frame,
-                     uint32_t frameRow);
+                     uint32_t frameRow, ComposeReport* report);
 
 // Writes frame rows `start` .. `end` - 1 of `first`, each from its mapped
 // row of `sourceRect` in `source`, one CopyRects call a row. True when the
-// runtime took every call; it stops at the first refusal.
+// runtime took every call; it stops at the first refusal. Refusals here and
+// below are noted in `report`.
 bool CopyMappedRows(PlatformDevice* device, PlatformSurface* source, const Rect& sourceRect,
-                    PlatformSurface* first, const FrameRows& rows, uint32_t start, uint32_t end);
+                    PlatformSurface* first, const FrameRows& rows, uint32_t start, uint32_t end,
+                    ComposeReport* report);
 
 // Writes frame rows `start` .. `end` - 1 of `first` from `count` = end -
 // start rows of `source` that hold them in order from row `sourceTop`,
 // column 0, with one CopyRects call. True when the runtime took it, or when
 // there is no row.
 bool CopyGatheredRows(PlatformDevice* device, PlatformSurface* source, uint32_t sourceTop,
-                      PlatformSurface* first, const FrameRows& rows, uint32_t start, uint32_t end);
+                      PlatformSurface* first, const FrameRows& rows, uint32_t start, uint32_t end,
+                      ComposeReport* report);
 
 // What one way of composing came to.
 enum CompositionOutcome : int32_t {

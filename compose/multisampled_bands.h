@@ -16,7 +16,8 @@
 // into a multisampled target arrives everywhere only when that one was made
 // lockable), and released before returning. True when every band is black
 // or there is none; false when the black cannot be made or copied, with
-// the bands' rows as they were or only some of them black.
+// the bands' rows as they were or only some of them black. Refusals are
+// noted in `report`.
 bool PaintMultisampledBands(PlatformDevice* device, PlatformSurface* first,
                             const SurfaceDesc& firstDesc, const Rect& frame,
-                            const FrameBands& bands);
+                            const FrameBands& bands, ComposeReport* report);

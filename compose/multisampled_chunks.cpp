@@ -1,5 +1,6 @@
 #include "compose/multisampled_chunks.h"
 
+#include "compose/reported_calls.h"
 #include "fill/pixel_format.h"
 
 namespace {
@@ -21,17 +22,17 @@ uint32_t ChunkRows(uint32_t format, uint32_t width, uint32_t tallestImage) {
 }  // namespace
 
 bool MakeFrameChunks(PlatformDevice* device, const SurfaceDesc& firstDesc, const FrameRows& rows,
-                     uint32_t tallestImage, FrameChunks* chunks) {
+                     uint32_t tallestImage, FrameChunks* chunks, ComposeReport* report) {
   *chunks = FrameChunks{};
   const uint32_t width = FrameWidth(rows);
   const uint32_t chunkRows = ChunkRows(firstDesc.format, width, tallestImage);
   if (chunkRows == 0 || width == 0) return false;
   FrameChunks made{nullptr, nullptr, chunkRows};
-  if (DeviceCreateTemporaryRenderTarget(device, firstDesc.format, width, chunkRows, &made.plain) !=
+  if (ReportedCreateRenderTarget(report, device, firstDesc.format, width, chunkRows, &made.plain) !=
           PLATFORM_D3D_OK ||
-      DeviceCreateTemporaryMultisampledTarget(device, firstDesc.format, width, chunkRows,
-                                              firstDesc.multiSampleType,
-                                              &made.multisampled) != PLATFORM_D3D_OK) {
+      ReportedCreateMultisampledTarget(report, device, firstDesc.format, width, chunkRows,
+                                       firstDesc.multiSampleType,
+                                       &made.multisampled) != PLATFORM_D3D_OK) {
     ReleaseFrameChunks(&made);
     return false;
   }
@@ -47,7 +48,7 @@ void ReleaseFrameChunks(FrameChunks* chunks) {
 
 bool WriteImageThroughChunks(PlatformDevice* device, const FrameChunks& chunks,
                              const FrameRows& rows, const ImageSource& image,
-                             PlatformSurface* first) {
+                             PlatformSurface* first, ComposeReport* report) {
   const int32_t width = static_cast<int32_t>(FrameWidth(rows));
   for (uint32_t start = image.start; start < image.end; start += chunks.rows) {
     const uint32_t end = image.end - start < chunks.rows ? image.end : start + chunks.rows;
@@ -55,18 +56,19 @@ bool WriteImageThroughChunks(PlatformDevice* device, const FrameChunks& chunks,
     FrameRows inChunk = rows;
     inChunk.frame = Rect{0, -static_cast<int32_t>(start), width,
                          static_cast<int32_t>(chunks.rows) - static_cast<int32_t>(start)};
-    const bool copied =
-        image.gathered
-            ? CopyGatheredRows(device, image.surface, start - image.start, chunks.plain, inChunk,
-                               start, end)
-            : CopyMappedRows(device, image.surface, image.rect, chunks.plain, inChunk, start, end);
+    const bool copied = image.gathered
+                            ? CopyGatheredRows(device, image.surface, start - image.start,
+                                               chunks.plain, inChunk, start, end, report)
+                            : CopyMappedRows(device, image.surface, image.rect, chunks.plain,
+                                             inChunk, start, end, report);
     const Rect chunk{0, 0, width, static_cast<int32_t>(end - start)};
     const Point origin{0, 0};
     const Point at{rows.frame.left, rows.frame.top + static_cast<int32_t>(start)};
     if (!copied ||
-        DeviceCopyRect(device, chunks.plain, &chunk, chunks.multisampled, &origin) !=
+        ReportedCopyRect(report, device, chunks.plain, &chunk, chunks.multisampled, &origin) !=
             PLATFORM_D3D_OK ||
-        DeviceCopyRect(device, chunks.multisampled, &chunk, first, &at) != PLATFORM_D3D_OK) {
+        ReportedCopyRect(report, device, chunks.multisampled, &chunk, first, &at) !=
+            PLATFORM_D3D_OK) {
       return false;
     }
   }

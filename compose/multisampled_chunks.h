@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "compose/compose_report.h"
 #include "compose/frame_rows.h"
 #include "platform/platform.h"
 
@@ -31,9 +32,9 @@ struct ImageSource {
 // Makes the chunk targets for frame rows as wide as `rows.frame` and at
 // most `tallestImage` rows of one image, in the format and multisample
 // type of `firstDesc`. False, with nothing left to release, when the device
-// makes either.
+// makes neither (the refusal noted in `report`, as every one below).
 bool MakeFrameChunks(PlatformDevice* device, const SurfaceDesc& firstDesc, const FrameRows& rows,
-                     uint32_t tallestImage, FrameChunks* chunks);
+                     uint32_t tallestImage, FrameChunks* chunks, ComposeReport* report);
 
 void ReleaseFrameChunks(FrameChunks* chunks);
 
@@ -43,4 +44,4 @@ void ReleaseFrameChunks(FrameChunks* chunks);
 // written.
 bool WriteImageThroughChunks(PlatformDevice* device, const FrameChunks& chunks,
                              const FrameRows& rows, const ImageSource& image,
-                             PlatformSurface* first);
+                             PlatformSurface* first, ComposeReport* report);

@@ -1,6 +1,7 @@
 #include "compose/second_image_copy.h"
 
 #include "compose/copy_rows_on_cpu.h"
+#include "compose/reported_calls.h"
 #include "fill/pixel_format.h"
 
 namespace {
@@ -8,21 +9,20 @@ namespace {
 // The second image's rows read under the lock of managed `second` into a
 // new system-memory surface, in frame order.
 bool GatherManagedImage(PlatformDevice* device, PlatformSurface* second,
-                        const SurfaceDesc& secondDesc, const FrameRows& rows,
-                        SecondImageCopy* copy) {
+                        const SurfaceDesc& secondDesc, const FrameRows& rows, SecondImageCopy* copy,
+                        ComposeReport* report) {
   const uint32_t bytesPerPixel = BytesPerPixel(secondDesc.format);
   if (bytesPerPixel == 0) return false;
   PlatformSurface* gathered = nullptr;
-  if (DeviceCreateTemporarySurface(device, secondDesc.format, FrameWidth(rows),
-                                   rows.secondEnd - rows.secondStart,
-                                   &gathered) != PLATFORM_D3D_OK) {
+  if (ReportedCreateImageSurface(report, device, secondDesc.format, FrameWidth(rows),
+                                 rows.secondEnd - rows.secondStart, &gathered) != PLATFORM_D3D_OK) {
     return false;
   }
   LockedPixels from{};
   LockedPixels into{};
   bool done = false;
-  if (LockPixelsForReading(second, bytesPerPixel, &from)) {
-    if (LockPixels(gathered, bytesPerPixel, &into)) {
+  if (LockPixelsForReading(second, bytesPerPixel, &from, report)) {
+    if (LockPixels(gathered, bytesPerPixel, &into, report)) {
       GatherMappedRowsOnCpu(from, rows.second, into, rows, rows.secondStart, rows.secondEnd);
       SurfaceUnlock(gathered);
       done = true;
@@ -39,13 +39,13 @@ bool GatherManagedImage(PlatformDevice* device, PlatformSurface* second,
 
 // All of default-pool `second` read back into a new system-memory surface.
 bool ReadBackWhole(PlatformDevice* device, PlatformSurface* second, const SurfaceDesc& secondDesc,
-                   const FrameRows& rows, SecondImageCopy* copy) {
+                   const FrameRows& rows, SecondImageCopy* copy, ComposeReport* report) {
   PlatformSurface* whole = nullptr;
-  if (DeviceCreateTemporarySurface(device, secondDesc.format, secondDesc.width, secondDesc.height,
-                                   &whole) != PLATFORM_D3D_OK) {
+  if (ReportedCreateImageSurface(report, device, secondDesc.format, secondDesc.width,
+                                 secondDesc.height, &whole) != PLATFORM_D3D_OK) {
     return false;
   }
-  if (DeviceCopySurface(device, second, whole) != PLATFORM_D3D_OK) {
+  if (ReportedCopySurface(report, device, second, whole) != PLATFORM_D3D_OK) {
     TemporarySurfaceRelease(whole);
     return false;
   }
@@ -57,26 +57,27 @@ bool ReadBackWhole(PlatformDevice* device, PlatformSurface* second, const Surfac
 
 bool PrepareSecondImageCopy(PlatformDevice* device, const SurfaceDesc& firstDesc,
                             PlatformSurface* second, const SurfaceDesc& secondDesc,
-                            const FrameRows& rows, SecondImageCopy* copy) {
+                            const FrameRows& rows, SecondImageCopy* copy, ComposeReport* report) {
   *copy = SecondImageCopy{second, rows.second, false, nullptr};
   if (rows.secondEnd == rows.secondStart) return true;
   const bool intoDefaultPool = firstDesc.pool == PLATFORM_POOL_DEFAULT;
   if (intoDefaultPool && secondDesc.pool == PLATFORM_POOL_MANAGED) {
-    return GatherManagedImage(device, second, secondDesc, rows, copy);
+    return GatherManagedImage(device, second, secondDesc, rows, copy, report);
   }
   if (!intoDefaultPool && secondDesc.pool == PLATFORM_POOL_DEFAULT) {
-    return ReadBackWhole(device, second, secondDesc, rows, copy);
+    return ReadBackWhole(device, second, secondDesc, rows, copy, report);
   }
   return true;
 }
 
 bool WriteSecondImageCopy(PlatformDevice* device, PlatformSurface* first, const FrameRows& rows,
-                          const SecondImageCopy& copy) {
+                          const SecondImageCopy& copy, ComposeReport* report) {
   if (copy.gathered) {
-    return CopyGatheredRows(device, copy.source, 0, first, rows, rows.secondStart, rows.secondEnd);
+    return CopyGatheredRows(device, copy.source, 0, first, rows, rows.secondStart, rows.secondEnd,
+                            report);
   }
   return CopyMappedRows(device, copy.source, copy.rect, first, rows, rows.secondStart,
-                        rows.secondEnd);
+                        rows.secondEnd, report);
 }
 
 void ReleaseSecondImageCopy(SecondImageCopy* copy) {

@@ -23,15 +23,15 @@ struct SecondImageCopy {
 // pool surface read back whole into system memory for a first surface
 // outside the default pool (a rectangle read back lands wrong on some
 // runtimes). Nothing of `first` is written. False, with nothing left to
-// release, when the source cannot be made.
+// release, when the source cannot be made. Refusals are noted in `report`.
 bool PrepareSecondImageCopy(PlatformDevice* device, const SurfaceDesc& firstDesc,
                             PlatformSurface* second, const SurfaceDesc& secondDesc,
-                            const FrameRows& rows, SecondImageCopy* copy);
+                            const FrameRows& rows, SecondImageCopy* copy, ComposeReport* report);
 
 // Writes the second image's rows from the prepared source. True when the
 // runtime took every copy.
 bool WriteSecondImageCopy(PlatformDevice* device, PlatformSurface* first, const FrameRows& rows,
-                          const SecondImageCopy& copy);
+                          const SecondImageCopy& copy, ComposeReport* report);
 
 // Releases what PrepareSecondImageCopy made.
 void ReleaseSecondImageCopy(SecondImageCopy* copy);

@@ -39,6 +39,12 @@ void FillLockedRect(const LockedRect& locked, uint32_t width, uint32_t height,
 
 int32_t FillSurfaceRect(PlatformSurface* surface, ColorRef colour, uint32_t x0, uint32_t y0,
                         uint32_t x1, uint32_t y1) {
+  int32_t lockStatus = PLATFORM_D3D_OK;
+  return FillSurfaceRectTellingLock(surface, colour, x0, y0, x1, y1, &lockStatus);
+}
+
+int32_t FillSurfaceRectTellingLock(PlatformSurface* surface, ColorRef colour, uint32_t x0,
+                                   uint32_t y0, uint32_t x1, uint32_t y1, int32_t* lockStatus) {
   if (surface == nullptr) return RESULT_BAD_CALL;
   SurfaceDesc desc{};
   SurfaceGetDesc(surface, &desc);
@@ -46,7 +52,11 @@ int32_t FillSurfaceRect(PlatformSurface* surface, ColorRef colour, uint32_t x0, 
   if (PrepareFillPixel(desc.format, colour, &pixel) != RESULT_OK) return RESULT_BAD_CALL;
 
   LockedRect locked{};
-  if (SurfaceLock(surface, &locked) != PLATFORM_D3D_OK) return RESULT_LOCK_FAILED;
+  const int32_t status = SurfaceLock(surface, &locked);
+  if (status != PLATFORM_D3D_OK) {
+    *lockStatus = status;
+    return RESULT_LOCK_FAILED;
+  }
   FillLockedRect(locked, desc.width, desc.height, pixel, x0, y0, x1, y1);
   SurfaceUnlock(surface);
   return RESULT_OK;

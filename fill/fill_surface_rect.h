@@ -14,6 +14,11 @@
 int32_t FillSurfaceRect(PlatformSurface* surface, ColorRef colour, uint32_t x0, uint32_t y0,
                         uint32_t x1, uint32_t y1);
 
+// FillSurfaceRect, telling in `*lockStatus` what SurfaceLock answered when
+// it refused (RESULT_LOCK_FAILED); left as it was for any other answer.
+int32_t FillSurfaceRectTellingLock(PlatformSurface* surface, ColorRef colour, uint32_t x0,
+                                   uint32_t y0, uint32_t x1, uint32_t y1, int32_t* lockStatus);
+
 // The pixel the fill writes: its value and its byte width, 0 for a format
 // the fill takes but writes nothing in (P8, A8P8).
 struct FillPixel {

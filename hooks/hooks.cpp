@@ -2,7 +2,7 @@
 // rest answer with constants.
 #include "hooks/hooks.h"
 
-#include "compose/compose_over_under.h"
+#include "compose/compose_report.h"
 #include "settings/slot_settings.h"
 
 extern "C" {
@@ -47,9 +47,10 @@ int32_t HOOK_CALL ZQK_DD8PreDisplayRect(uintptr_t, uint32_t slot, PlatformDevice
   // The settings store has four entries; a slot past them has no settings.
   if (slot >= SLOT_COUNT) return RESULT_BAD_CALL;
   const SlotSettings settings = GetSlotSettings(slot);
-  return ComposeOverUnder(device, first, firstRect, second, secondRect, settings.leftOnTop,
-                          settings.topBlackLines, settings.midBlackLines,
-                          settings.bottomBlackLines);
+  ComposeReport report;
+  return ComposeOverUnderReporting(device, first, firstRect, second, secondRect, settings.leftOnTop,
+                                   settings.topBlackLines, settings.midBlackLines,
+                                   settings.bottomBlackLines, &report);
 }
 
 int32_t HOOK_CALL ZQK_DD8PreDisplay(uintptr_t context, uint32_t slot, PlatformDevice* device,

@@ -1,0 +1,77 @@
+// The runtime calls the composer makes, each noting a refusal in the
+// frame's report: the status is examined where it already is, so a call the
+// runtime takes costs nothing more.
+#pragma once
+
+#include <cstdint>
+
+#include "compose/compose_report.h"
+#include "platform/platform.h"
+
+// Records `operation`, refused with `status`, as the frame's last refusal.
+inline void NoteRefusal(ComposeReport* report, ComposeOperation operation, int32_t status) {
+  report->failedOperation = operation;
+  report->failedStatus = status;
+}
+
+// `status` passed through, noted as a refusal of `operation` when not 0.
+inline int32_t Noted(ComposeReport* report, ComposeOperation operation, int32_t status) {
+  if (status != PLATFORM_D3D_OK) [[unlikely]] {
+    NoteRefusal(report, operation, status);
+  }
+  return status;
+}
+
+inline int32_t ReportedCopyRect(ComposeReport* report, PlatformDevice* device,
+                                PlatformSurface* source, const Rect* sourceRect,
+                                PlatformSurface* destination, const Point* destinationPoint) {
+  return Noted(report, OPERATION_COPY_RECTS,
+               DeviceCopyRect(device, source, sourceRect, destination, destinationPoint));
+}
+
+inline int32_t ReportedCopySurface(ComposeReport* report, PlatformDevice* device,
+                                   PlatformSurface* source, PlatformSurface* destination) {
+  return Noted(report, OPERATION_COPY_SURFACE, DeviceCopySurface(device, source, destination));
+}
+
+inline int32_t ReportedLock(ComposeReport* report, PlatformSurface* surface, LockedRect* locked) {
+  return Noted(report, OPERATION_LOCK_RECT, SurfaceLock(surface, locked));
+}
+
+inline int32_t ReportedLockForReading(ComposeReport* report, PlatformSurface* surface,
+                                      LockedRect* locked) {
+  return Noted(report, OPERATION_LOCK_RECT_READ_ONLY, SurfaceLockForReading(surface, locked));
+}
+
+inline int32_t ReportedCreateImageSurface(ComposeReport* report, PlatformDevice* device,
+                                          uint32_t format, uint32_t width, uint32_t height,
+                                          PlatformSurface** surface) {
+  return Noted(report, OPERATION_CREATE_IMAGE_SURFACE,
+               DeviceCreateTemporarySurface(device, format, width, height, surface));
+}
+
+inline int32_t ReportedCreateRenderTarget(ComposeReport* report, PlatformDevice* device,
+                                          uint32_t format, uint32_t width, uint32_t height,
+                                          PlatformSurface** surface) {
+  return Noted(report, OPERATION_CREATE_RENDER_TARGET,
+               DeviceCreateTemporaryRenderTarget(device, format, width, height, surface));
+}
+
+inline int32_t ReportedCreateMultisampledTarget(ComposeReport* report, PlatformDevice* device,
+                                                uint32_t format, uint32_t width, uint32_t height,
+                                                uint32_t multiSampleType,
+                                                PlatformSurface** surface) {
+  return Noted(report, OPERATION_CREATE_MULTISAMPLED_TARGET,
+               DeviceCreateTemporaryMultisampledTarget(device, format, width, height,
+                                                       multiSampleType, surface));
+}
+
+inline int32_t ReportedClear(ComposeReport* report, PlatformDevice* device, PlatformSurface* target,
+                             const Rect* rects, uint32_t count) {
+  return Noted(report, OPERATION_CLEAR, DeviceClearRenderTargetRects(device, target, rects, count));
+}
+
+// The fill's refusal of a format it paints no black in.
+inline void NoteFillFormat(ComposeReport* report) {
+  NoteRefusal(report, OPERATION_FILL_FORMAT, RESULT_BAD_CALL);
+}
