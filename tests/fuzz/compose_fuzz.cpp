@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "compose/compose_over_under.h"
+#include "compose/compose_report.h"
 #include "hooks/hooks.h"
 #include "platform/software/software_host.h"
 #include "settings/slot_settings.h"
@@ -371,6 +372,19 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
     const int32_t expected = slot >= SLOT_COUNT ? RESULT_BAD_CALL : RESULT_REJECTED;
     Check(result == expected, "refusal with the wrong code");
     Check(Equal(a, beforeA), "refused call changed the first surface");
+    if (slot < SLOT_COUNT) {
+      // The composer's own answer and report for the arguments it rejected.
+      ComposeReport report{WAY_IN_PLACE, OPERATION_CLEAR, 1};
+      const Rect* firstRect = withRects && noFirstRect ? nullptr : &rectA;
+      const Rect* secondRect = withRects && noSecondRect ? nullptr : &rectB;
+      Check(ComposeOverUnderReporting(deviceArg, firstArg, firstRect, secondArg, secondRect,
+                                      settings.leftOnTop, settings.top, settings.middle,
+                                      settings.bottom, &report) == RESULT_REJECTED &&
+                report.way == WAY_NONE && report.failedOperation == OPERATION_NONE &&
+                report.failedStatus == 0,
+            "a rejected frame reported a way or a refusal");
+      Check(Equal(a, beforeA), "a rejected frame changed the first surface");
+    }
     return;
   }
 
