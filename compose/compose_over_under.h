@@ -37,7 +37,8 @@
 // ones. Otherwise what the bands answer: RESULT_LOCK_FAILED when any band
 // could not be painted (its rows kept, the image rows written), else
 // RESULT_OK, or RESULT_BAD_CALL for a bottom band in a format the fill
-// cannot paint.
+// cannot paint. ComposeOverUnderReporting (compose/compose_report.h) does
+// the same and tells the way the rows took and the last refusal.
 int32_t ComposeOverUnder(PlatformDevice* device, PlatformSurface* first, const Rect* firstRect,
                          PlatformSurface* second, const Rect* secondRect, uint32_t leftOnTop,
                          uint32_t topBlackLines, uint32_t midBlackLines, uint32_t bottomBlackLines);
