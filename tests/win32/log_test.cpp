@@ -664,14 +664,21 @@ void UnusableFolderScenario(const std::string& folder) {
   SetLogOff();
   const FrameOutcome off = ComposeFixedFrames();
   if (folder == "<read-only>") {
-    const std::string readOnly = NewFolder("log-read-only");
+    // Wine keeps the read-only attribute of a folder without refusing new
+    // files in it; there a Unix folder that takes no file stands in.
+    std::string readOnly = NewFolder("log-read-only");
     ASSERT_TRUE(SetFileAttributesW(Wide(readOnly).c_str(), FILE_ATTRIBUTE_READONLY));
-    const std::wstring probe = Wide(readOnly + "\\probe");
-    HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
+    for (const std::string& candidate : {readOnly, std::string("Z:\\sys")}) {
+      readOnly = candidate;
+      const std::wstring probe = Wide(readOnly + "\\probe");
+      HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+      if (file == INVALID_HANDLE_VALUE) break;
       CloseHandle(file);
       DeleteFileW(probe.c_str());
-      GTEST_SKIP() << "a read-only folder takes new files here";
+      readOnly.clear();
+    }
+    if (readOnly.empty() || GetFileAttributesW(Wide(readOnly).c_str()) == INVALID_FILE_ATTRIBUTES) {
+      GTEST_SKIP() << "no folder here refuses new files";
     }
     SetLogFolder(readOnly);
   } else {
