@@ -230,3 +230,8 @@ int32_t FileCreateNew(const char* path, PlatformFile** file);
 int32_t FileWrite(PlatformFile* file, const void* bytes, uint32_t size);
 
 void FileClose(PlatformFile* file);
+
+// Under Wine: the DOS path Wine maps the Unix path `unixPath` (beginning
+// with '/') to, UTF-8, into `dosPath` of `capacity` bytes. False when not
+// under Wine, the path is not a Unix one, or the answer does not fit.
+bool WineDosPath(const char* unixPath, char* dosPath, uint32_t capacity);

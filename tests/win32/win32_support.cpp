@@ -36,7 +36,7 @@ const Plugin& LoadPlugin() {
 
 IDirect3DDevice8* CreateHiddenWindowDevice(UINT width, UINT height, DWORD flags,
                                            D3DPRESENT_PARAMETERS* parameters,
-                                           D3DMULTISAMPLE_TYPE samples) {
+                                           D3DMULTISAMPLE_TYPE samples, DWORD behavior) {
   HWND window = CreateWindowA("STATIC", "zqk", WS_OVERLAPPEDWINDOW, 0, 0, width, height, nullptr,
                               nullptr, GetModuleHandleA(nullptr), nullptr);
   IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
@@ -56,8 +56,8 @@ IDirect3DDevice8* CreateHiddenWindowDevice(UINT width, UINT height, DWORD flags,
   // CreateDevice may adjust what it is given; the caller keeps what was asked.
   D3DPRESENT_PARAMETERS asked = *parameters;
   IDirect3DDevice8* device = nullptr;
-  if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                               D3DCREATE_SOFTWARE_VERTEXPROCESSING, &asked, &device))) {
+  if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, behavior, &asked,
+                               &device))) {
     return nullptr;
   }
   return device;

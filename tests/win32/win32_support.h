@@ -34,12 +34,13 @@ extern const char* const kHookNames[kHookCount];
 const Plugin& LoadPlugin();
 
 // A HAL device on a new hidden window, with a `width` x `height` back buffer
-// in the screen's format, `samples` samples a pixel and the present `flags`;
-// null when Direct3D refuses. `parameters` receives what it was created
-// with, for Reset.
+// in the screen's format, `samples` samples a pixel, the present `flags` and
+// the D3DCREATE_* `behavior`; null when Direct3D refuses. `parameters`
+// receives what it was created with, for Reset.
 IDirect3DDevice8* CreateHiddenWindowDevice(UINT width, UINT height, DWORD flags,
                                            D3DPRESENT_PARAMETERS* parameters,
-                                           D3DMULTISAMPLE_TYPE samples = D3DMULTISAMPLE_NONE);
+                                           D3DMULTISAMPLE_TYPE samples = D3DMULTISAMPLE_NONE,
+                                           DWORD behavior = D3DCREATE_SOFTWARE_VERTEXPROCESSING);
 
 // A device on a hidden window, created once per process (null when Direct3D
 // refuses). Its back buffer is kBackBufferWidth x kBackBufferHeight in the
