@@ -43,9 +43,11 @@ ensure_i386_architecture() {
 
 # What the Windows build needs: the MinGW-w64 cross compilers and binutils,
 # googletest's sources (the build configures the Wine tests) and
-# stb_image_write for the tools.
+# stb_image_write for the tools, zlib for the self-test's report (linked
+# statically) and unzip, which reads the report back in the tests.
 ensure_win32_build_packages() {
-  ensure_packages cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest libstb-dev
+  ensure_packages cmake make g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest libstb-dev \
+    libz-mingw-w64-dev unzip
 }
 
 # What the Windows build and its runs under Wine need: the build's packages,

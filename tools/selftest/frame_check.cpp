@@ -5,7 +5,7 @@
 
 #include "compose/layout.h"
 #include "compose/row_map.h"
-#include "tools/selftest/composition_way.h"
+#include "tools/selftest/own_log.h"
 #include "tools/selftest/pixel_rows.h"
 #include "tools/selftest/refusing_device.h"
 
@@ -180,6 +180,7 @@ CaseResult RunCase(const Device& device, const DeviceWay& way, const Plugin& plu
   const uint32_t slot = job.slot;
   const char* hook = sideBySide ? "ZQK_DD8PreDisplayRect" : "ZQK_DD8PreDisplay";
   BeginCallWatch(way.device, first);
+  job.log->BeforeFrame();
   const bool called =
       sideBySide
           ? CallGuarded(
@@ -196,6 +197,10 @@ CaseResult RunCase(const Device& device, const DeviceWay& way, const Plugin& plu
     return result;
   }
   const DeviceCalls calls = EndCallWatch(way.device);
+  const LoggedFrame logged =
+      job.log->AfterFrame(LogShapeKey(way.device, first, sideBySide ? &frame : nullptr, second,
+                                      sideBySide ? &secondRect : nullptr),
+                          answer);
   // Every line about the call ends with the copies the refusing device cut,
   // if any, and the way the frame was composed.
   const uint32_t cut = calls.severalRectangleCalls;
@@ -204,7 +209,7 @@ CaseResult RunCase(const Device& device, const DeviceWay& way, const Plugin& plu
            ? Format("; %u CopyRects call%s of several rectangles cut to %s first", cut,
                     cut == 1 ? "" : "s", cut == 1 ? "its" : "their")
            : std::string()) +
-      "; composed " + CompositionWay(calls, answer);
+      "; composed " + logged.way;
 
   SurfaceImage secondAfter;
   if (!GetPixels(device.device, first, &result.after, &why) ||

@@ -7,6 +7,8 @@
 #include "tests/support/reference_frame.h"
 #include "tools/common/png_write.h"
 
+class OwnLog;
+
 struct FrameJob {
   uint32_t slot;
   uint32_t width;
@@ -20,4 +22,6 @@ struct FrameJob {
   // the right eye in the right half (the last column black when the width
   // is odd).
   const RgbImage* sideBySideCard;
+  // The plug-in's log of this run, read for the way each frame was composed.
+  OwnLog* log;
 };

@@ -4,8 +4,8 @@
 
 #include "compose/layout.h"
 #include "compose/row_map.h"
-#include "tools/selftest/composition_way.h"
 #include "tools/selftest/frame_check.h"
+#include "tools/selftest/own_log.h"
 #include "tools/selftest/pixel_rows.h"
 #include "tools/selftest/refusing_device.h"
 #include "tools/selftest/timing_stats.h"
@@ -61,8 +61,8 @@ struct TimingRow {
   double pluginRefusing = 0;    // on the same device refusing copies within one surface
   double baseline = 0;          // the row copies without one within a surface, on the runtime's
   double baselineRefusing = 0;  // the same through the refusing device
-  const char* way = "";         // how the plug-in composed on the runtime's device
-  const char* wayRefusing = "";
+  std::string way;              // how the plug-in composed on the runtime's device
+  std::string wayRefusing;
 };
 
 // Times one kind of surface. Returns false (with `why`) when the kind cannot
@@ -133,12 +133,14 @@ bool TimeKind(const Device& device, const Plugin& plugin, const FrameJob& job, S
         "ZQK_DD8PreDisplay", [&] { answer = preDisplay(0, slot, platformDevice, a, b); }, fault);
     return answer;
   };
-  // The way the plug-in composes, from one call through a wrapper that
-  // watches it.
+  // The way the plug-in composes, as its log tells of one call.
   auto watchedCompose = [&](IDirect3DDevice8* wrapper) {
-    BeginCallWatch(wrapper, first.surface);
+    job.log->BeforeFrame();
     const int32_t answer = compose(wrapper);
-    return pluginFaulted ? "" : CompositionWay(EndCallWatch(wrapper), answer);
+    if (pluginFaulted) return std::string();
+    return job.log
+        ->AfterFrame(LogShapeKey(wrapper, first.surface, nullptr, second.surface, nullptr), answer)
+        .way;
   };
   // One run of each before timing (the plug-in builds its row map then, and
   // is watched for its way); then the cases take turns, so drift in the
@@ -224,7 +226,7 @@ StepOutcome TimeFrames(const Device& device, const Plugin& plugin, const FrameJo
           "time %-22s %-9s %-9s %10.1f %10.1f %10.1f %14.2f %13.2f %10.2f %10.1f %17.2f %s",
           row.kind.c_str(), refusing ? "refusing" : "runtime", FormatName(row.format), row.whole,
           row.direct, plugin, plugin / row.whole, plugin / row.direct, plugin / row.plugin,
-          baseline, plugin / baseline, refusing ? row.wayRefusing : row.way));
+          baseline, plugin / baseline, (refusing ? row.wayRefusing : row.way).c_str()));
     }
   }
   return StepOutcome::kContinue;

@@ -4,7 +4,7 @@
 
 #include "compose/layout.h"
 #include "compose/row_map.h"
-#include "tools/selftest/composition_way.h"
+#include "tools/selftest/own_log.h"
 #include "tools/selftest/pixel_rows.h"
 #include "tools/selftest/refusing_device.h"
 #include "tools/selftest/surface_kinds.h"
@@ -158,6 +158,7 @@ bool CheckPair(const MultisampledDevice& d, bool refusing, const Plugin& plugin,
   const char* hook = pair.sideBySide ? "ZQK_DD8PreDisplayRect" : "ZQK_DD8PreDisplay";
   int32_t answer = 0;
   BeginCallWatch(way, first.surface);
+  job.log->BeforeFrame();
   const bool called =
       pair.sideBySide
           ? CallGuarded(
@@ -171,7 +172,11 @@ bool CheckPair(const MultisampledDevice& d, bool refusing, const Plugin& plugin,
     return false;
   }
   const DeviceCalls calls = EndCallWatch(way);
-  const std::string tail = std::string("; composed ") + CompositionWay(calls, answer);
+  const LoggedFrame logged =
+      job.log->AfterFrame(LogShapeKey(way, first.surface, pair.sideBySide ? &frame : nullptr, other,
+                                      pair.sideBySide ? &secondRect : nullptr),
+                          answer);
+  const std::string tail = "; composed " + logged.way;
   SurfaceImage after;
   SurfaceImage otherAfter;
   if (!GetPixels(d.device, first.surface, &after, &why) ||

@@ -46,7 +46,7 @@ bool ParseSelftestOptions(int argc, const char* const* argv, SelftestOptions* op
       continue;
     }
     const bool takesValue = name == "--dll" || name == "--slot" || name == "--size" ||
-                            name == "--frames" || name == "--frame";
+                            name == "--frames" || name == "--frame" || name == "--report";
     if (!takesValue) {
       *error = "unknown option '" + name + "' (see --help)";
       return false;
@@ -58,12 +58,14 @@ bool ParseSelftestOptions(int argc, const char* const* argv, SelftestOptions* op
       }
       value = argv[++i];
     }
-    if (name == "--dll" || name == "--frame") {
+    if (name == "--dll" || name == "--frame" || name == "--report") {
       if (value.empty()) {
         *error = name + " needs a path";
         return false;
       }
-      (name == "--dll" ? options->dllPath : options->framePng) = value;
+      (name == "--dll"     ? options->dllPath
+       : name == "--frame" ? options->framePng
+                           : options->reportZip) = value;
     } else if (name == "--slot") {
       if (!ParseNumber(value, 0, 3, &options->slot)) {
         *error = "--slot takes 0 to 3, not '" + value + "'";
@@ -84,6 +86,7 @@ bool ParseSelftestOptions(int argc, const char* const* argv, SelftestOptions* op
 
 const char* SelftestUsageText() {
   return "Usage: zqk-selftest [--dll PATH] [--slot N] [--size WxH] [--frames N] [--frame OUT.png]\n"
+         "                    [--report FILE]\n"
          "\n"
          "Loads the over/under display plug-in the way the host driver does, composes\n"
          "frames on this machine's Direct3D 8 device with the slot's settings from the\n"
@@ -94,11 +97,13 @@ const char* SelftestUsageText() {
          "  --size WxH       frame size, each side 1 to 4096 (default 1920x1080)\n"
          "  --frames N       timing repetitions, 1 to 10000 (default 30)\n"
          "  --frame OUT.png  also write the composed test card as a PNG\n"
+         "  --report FILE    also write a zip for a bug report: this report, the frame,\n"
+         "                   every slot, the newest logs and the plug-in's log of this run\n"
          "  --help           print this text\n"
          "  --version        print the version\n"
          "\n"
          "Report lines start with PASS, FAIL or NOTE; the last line is\n"
          "'N passed, M failed'. It never writes the registry.\n"
          "Exit status: 0 nothing failed, 1 something failed, 2 bad command line or\n"
-         "no DLL, hook or device.\n";
+         "no DLL, hook or device, 3 the --report file could not be written.\n";
 }

@@ -6,6 +6,7 @@
 void Report::Line(const char* tag, const std::string& text) {
   std::fprintf(out_, "%s %s\n", tag, text.c_str());
   std::fflush(out_);
+  if (copy_ != nullptr) *copy_ += std::string(tag) + " " + text + "\n";
 }
 
 void Report::Pass(const std::string& text) {
@@ -21,8 +22,11 @@ void Report::Fail(const std::string& text) {
 void Report::Note(const std::string& text) { Line("NOTE", text); }
 
 void Report::Summary() {
-  std::fprintf(out_, "%u passed, %u failed\n", passed_, failed_);
+  const std::string line =
+      std::to_string(passed_) + " passed, " + std::to_string(failed_) + " failed\n";
+  std::fputs(line.c_str(), out_);
   std::fflush(out_);
+  if (copy_ != nullptr) *copy_ += line;
 }
 
 std::string Format(const char* format, ...) {

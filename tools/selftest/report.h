@@ -9,7 +9,8 @@
 
 class Report {
  public:
-  explicit Report(FILE* out) : out_(out) {}
+  // `copy`, when given, receives every line as written to `out`.
+  explicit Report(FILE* out, std::string* copy = nullptr) : out_(out), copy_(copy) {}
 
   void Pass(const std::string& text);
   void Fail(const std::string& text);
@@ -23,6 +24,7 @@ class Report {
   void Line(const char* tag, const std::string& text);
 
   FILE* out_;
+  std::string* copy_;
   uint32_t passed_ = 0;
   uint32_t failed_ = 0;
 };

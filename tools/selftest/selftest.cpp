@@ -16,9 +16,11 @@
 #include "tools/selftest/frame_timing.h"
 #include "tools/selftest/multisampled_frames.h"
 #include "tools/selftest/options.h"
+#include "tools/selftest/own_log.h"
 #include "tools/selftest/pixel_rows.h"
 #include "tools/selftest/plugin_module.h"
 #include "tools/selftest/report.h"
+#include "tools/selftest/report_bundle.h"
 #include "zqk_version.h"
 
 namespace {
@@ -136,6 +138,14 @@ void NoteCopyWithinOneSurface(const Device& device, Report* report) {
       answers);
 }
 
+// Wine's version, "none" on Windows.
+std::string WineVersion() {
+  using GetVersionFunction = const char*(CDECL*)();
+  const auto getVersion = reinterpret_cast<GetVersionFunction>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version")));
+  return getVersion != nullptr ? getVersion() : "none";
+}
+
 // "Windows 10.0 build 19045". Asked of ntdll, which answers with the real
 // version where GetVersionEx answers with the one the program is marked for.
 std::string WindowsVersion() {
@@ -160,11 +170,106 @@ int Finish(Report* report) {
   return report->failed() == 0 ? SELFTEST_EXIT_PASSED : SELFTEST_EXIT_FAILED;
 }
 
+// What a run leaves behind for the report and the clean-up.
+struct RunLeft {
+  Plugin plugin;
+  RgbImage composed{0, 0, {}};
+  bool faulted = false;  // the plug-in is not called or unloaded again
+};
+
 // A fault has been reported; whatever the plug-in left behind is not
 // touched again.
-int StopAfterFault(Report* report) {
+int StopAfterFault(Report* report, RunLeft* left) {
+  left->faulted = true;
   report->Note("stopped: a hook faulted, nothing more is checked");
   return Finish(report);
+}
+
+// The self-test's steps, from the header to the summary line.
+int RunChecks(const SelftestOptions& options, OwnLog* log, FILE* err, Report* report,
+              RunLeft* left) {
+  report->Note(Format("zqk-selftest %s on %s: slot %u, frame %ux%u, %u timing frame%s", ZQK_VERSION,
+                      WindowsVersion().c_str(), options.slot, options.width, options.height,
+                      options.frames, options.frames == 1 ? "" : "s"));
+
+  Plugin& plugin = left->plugin;
+  HookFault fault{};
+  std::string reason;
+  switch (CheckModule(options.dllPath, report, &plugin, &reason, &fault)) {
+    case StepOutcome::kUnusable:
+      return Stop(report, err, reason);
+    case StepOutcome::kFaulted:
+      report->Fail(Format("hook %s faulted: ", fault.hook) + DescribeFault(fault));
+      return StopAfterFault(report, left);
+    case StepOutcome::kContinue:
+      break;
+  }
+
+  FrameSettings settings{};
+  if (!CheckSettings(plugin, options, report, &settings, &fault))
+    return StopAfterFault(report, left);
+  const bool bandsFit =
+      uint64_t{settings.top} + settings.middle + settings.bottom <= uint64_t{options.height};
+  NoteLayout(options, settings, bandsFit, report);
+
+  Device device;
+  if (!CreateDevice(options.width, options.height, &device, &reason)) {
+    report->Fail("device: " + reason);
+    ReleaseDevice(&device);
+    return Stop(report, err, reason);
+  }
+  report->Pass(
+      Format("device: windowed HAL device on the default adapter, lockable %ux%u %s back "
+             "buffer",
+             options.width, options.height, FormatName(device.desktopFormat)));
+  report->Note(Format("device: %s; desktop %ux%u %s", device.adapter.c_str(), device.desktopWidth,
+                      device.desktopHeight, FormatName(device.desktopFormat)));
+  NoteCopyWithinOneSurface(device, report);
+
+  const RgbImage leftCard = MakeTestCard(TEST_CARD_LEFT, options.width, options.height);
+  const RgbImage rightCard = MakeTestCard(TEST_CARD_RIGHT, options.width, options.height);
+  const RgbImage sideBySideCard = MakeSideBySideCard(options.width, options.height);
+  const FrameJob job{options.slot, options.width, options.height, options.frames,  settings,
+                     bandsFit,     &leftCard,     &rightCard,     &sideBySideCard, log};
+  RgbImage& composed = left->composed;
+  if (CheckFrames(device, plugin, job, report, &fault, &composed) == StepOutcome::kFaulted) {
+    ReleaseDevice(&device);
+    return StopAfterFault(report, left);
+  }
+
+  if (TimeFrames(device, plugin, job, report, &fault) == StepOutcome::kFaulted) {
+    ReleaseDevice(&device);
+    return StopAfterFault(report, left);
+  }
+  if (CheckMultisampledFrames(device, plugin, job, report, &fault) == StepOutcome::kFaulted) {
+    ReleaseDevice(&device);
+    return StopAfterFault(report, left);
+  }
+  ReleaseDevice(&device);
+
+  if (!options.framePng.empty()) WriteFramePicture(options.framePng, composed, report);
+  return Finish(report);
+}
+
+// Writes the --report zip; false, with the reason on `err`, when it could
+// not be written.
+bool WriteReport(const SelftestOptions& options, const LogSwitch& logSwitch, int status,
+                 const std::string& text, const RunLeft& left, OwnLog* log, FILE* err) {
+  std::vector<uint8_t> png;
+  std::string why;
+  if (!left.composed.pixels.empty() && EncodePng(left.composed, &png, &why) != PNG_RESULT_OK) {
+    png.clear();
+  }
+  std::vector<uint8_t> ownLog;
+  const bool logged = log->ReadAll(&ownLog);
+  const ReportFacts facts{WindowsVersion(), WineVersion(), options.dllPath, log->pluginVersion(),
+                          options.slot,     options.width, options.height,  options.frames,
+                          status,           logSwitch};
+  if (WriteReportBundle(options.reportZip, facts, text, png, logged ? &ownLog : nullptr, &why)) {
+    return true;
+  }
+  std::fprintf(err, "zqk-selftest: %s\n", why.c_str());
+  return false;
 }
 
 }  // namespace
@@ -186,65 +291,26 @@ int RunSelftest(int argc, const char* const* argv, FILE* out, FILE* err) {
   }
   if (options.dllPath.empty()) options.dllPath = DefaultPluginPath();
 
-  Report report(out);
-  report.Note(Format("zqk-selftest %s on %s: slot %u, frame %ux%u, %u timing frame%s", ZQK_VERSION,
-                     WindowsVersion().c_str(), options.slot, options.width, options.height,
-                     options.frames, options.frames == 1 ? "" : "s"));
-
-  Plugin plugin;
-  HookFault fault{};
-  std::string reason;
-  switch (CheckModule(options.dllPath, &report, &plugin, &reason, &fault)) {
-    case StepOutcome::kUnusable:
-      return Stop(&report, err, reason);
-    case StepOutcome::kFaulted:
-      report.Fail(Format("hook %s faulted: ", fault.hook) + DescribeFault(fault));
-      return StopAfterFault(&report);
-    case StepOutcome::kContinue:
-      break;
+  // The user's own switch, before this process gets one of its own. Without
+  // a folder for it the log stays as the user has it and every way reads
+  // "unknown".
+  const LogSwitch logSwitch = ReadLogSwitch();
+  OwnLog log;
+  std::string why;
+  log.Start(&why);
+  std::string text;
+  Report report(out, options.reportZip.empty() ? nullptr : &text);
+  RunLeft left;
+  int status = RunChecks(options, &log, err, &report, &left);
+  if (!options.reportZip.empty() &&
+      !WriteReport(options, logSwitch, status, text, left, &log, err)) {
+    status = SELFTEST_EXIT_NO_REPORT;
   }
-
-  FrameSettings settings{};
-  if (!CheckSettings(plugin, options, &report, &settings, &fault)) return StopAfterFault(&report);
-  const bool bandsFit =
-      uint64_t{settings.top} + settings.middle + settings.bottom <= uint64_t{options.height};
-  NoteLayout(options, settings, bandsFit, &report);
-
-  Device device;
-  if (!CreateDevice(options.width, options.height, &device, &reason)) {
-    report.Fail("device: " + reason);
-    ReleaseDevice(&device);
-    return Stop(&report, err, reason);
+  // The plug-in may keep its file open until it is unloaded.
+  if (!log.Remove(&why) && !left.faulted && left.plugin.module != nullptr) {
+    FreeLibrary(left.plugin.module);
+    left.plugin.module = nullptr;
+    if (!log.Remove(&why)) std::fprintf(err, "zqk-selftest: %s\n", why.c_str());
   }
-  report.Pass(
-      Format("device: windowed HAL device on the default adapter, lockable %ux%u %s back "
-             "buffer",
-             options.width, options.height, FormatName(device.desktopFormat)));
-  report.Note(Format("device: %s; desktop %ux%u %s", device.adapter.c_str(), device.desktopWidth,
-                     device.desktopHeight, FormatName(device.desktopFormat)));
-  NoteCopyWithinOneSurface(device, &report);
-
-  const RgbImage leftCard = MakeTestCard(TEST_CARD_LEFT, options.width, options.height);
-  const RgbImage rightCard = MakeTestCard(TEST_CARD_RIGHT, options.width, options.height);
-  const RgbImage sideBySideCard = MakeSideBySideCard(options.width, options.height);
-  const FrameJob job{options.slot, options.width, options.height, options.frames, settings,
-                     bandsFit,     &leftCard,     &rightCard,     &sideBySideCard};
-  RgbImage composed{0, 0, {}};
-  if (CheckFrames(device, plugin, job, &report, &fault, &composed) == StepOutcome::kFaulted) {
-    ReleaseDevice(&device);
-    return StopAfterFault(&report);
-  }
-
-  if (TimeFrames(device, plugin, job, &report, &fault) == StepOutcome::kFaulted) {
-    ReleaseDevice(&device);
-    return StopAfterFault(&report);
-  }
-  if (CheckMultisampledFrames(device, plugin, job, &report, &fault) == StepOutcome::kFaulted) {
-    ReleaseDevice(&device);
-    return StopAfterFault(&report);
-  }
-  ReleaseDevice(&device);
-
-  if (!options.framePng.empty()) WriteFramePicture(options.framePng, composed, &report);
-  return Finish(&report);
+  return status;
 }

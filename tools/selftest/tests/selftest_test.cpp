@@ -16,6 +16,7 @@
 #include "tools/common/file_io.h"
 #include "tools/common/png_write.h"
 #include "tools/common/test_card.h"
+#include "tools/selftest/log_lines.h"
 #include "zqk_version.h"
 
 namespace {
@@ -231,17 +232,10 @@ TEST(Selftest, BuiltPluginPassesWithAndWithoutBandsAndWritesTheReferenceFrame) {
         EXPECT_EQ(line.find("; 0 copies within one surface refused"), std::string::npos) << line;
       }
     }
-    // Every frame line names one way; two image surfaces are composed in
-    // place where the runtime carries out a copy within one surface, and
-    // under the lock where it is refused.
+    // Every frame line ends with the way its frame was composed.
     for (const std::string& line : LinesStartingWith(run, "PASS frame ")) {
-      const std::string way = LastWord(line);
-      const std::string ending = "; composed " + way;
+      const std::string ending = "; composed " + LastWord(line);
       EXPECT_EQ(line.substr(line.size() - std::min(line.size(), ending.size())), ending) << line;
-      EXPECT_TRUE(way == "in-place" || way == "under-lock" || way == "on-device" ||
-                  way == "through-system-memory" || way == "through-multisampled-target" ||
-                  way == "in-place-then-multisampled-target")
-          << line;
     }
     // Where the device offers a multisample type, its kinds are composed
     // with both eyes multisampled and with one plain, on both devices, and
@@ -260,19 +254,6 @@ TEST(Selftest, BuiltPluginPassesWithAndWithoutBandsAndWritesTheReferenceFrame) {
       }
       EXPECT_FALSE(LinesStartingWith(run, "NOTE time multisampled-back-buffer(").empty())
           << run.out;
-    }
-    const bool inPlaceAccepted =
-        run.out.find("image-surface accepted and carried out") != std::string::npos;
-    for (const char* format : {"X8R8G8B8", "R5G6B5", "X1R5G5B5"}) {
-      for (const char* device : {"runtime", "refusing"}) {
-        const std::string label = std::string("PASS frame image-surface ") + format +
-                                  " 320x240 two-surfaces " + device + "-device: ";
-        const std::vector<std::string> lines = LinesStartingWith(run, label);
-        ASSERT_EQ(lines.size(), 1u) << label;
-        const bool refusing = std::string(device) == "refusing";
-        EXPECT_EQ(LastWord(lines[0]), inPlaceAccepted && !refusing ? "in-place" : "under-lock")
-            << lines[0];
-      }
     }
     // One NOTE a kind on whether its bands lock; render targets never do.
     EXPECT_EQ(LinesStartingWith(run, "NOTE bands ").size(), 6u) << run.out;
@@ -302,6 +283,49 @@ TEST(Selftest, BuiltPluginPassesWithAndWithoutBandsAndWritesTheReferenceFrame) {
                                  c.stored.bottom};
     EXPECT_TRUE(written == ExpectedPng(settings)) << "the PNG is not the reference frame";
     DeleteFileA(png.c_str());
+    // The folder of the run's own log is gone.
+    WIN32_FIND_DATAA found{};
+    HANDLE left = FindFirstFileA(
+        (TempPath("").substr(0, TempPath("").find("zqk-selftest-test-")) + "zqk-selftest-log-*")
+            .c_str(),
+        &found);
+    EXPECT_EQ(left, INVALID_HANDLE_VALUE) << found.cFileName;
+    if (left != INVALID_HANDLE_VALUE) FindClose(left);
+  }
+}
+
+TEST(Selftest, WayOfEachFrameIsReadFromThePluginsOwnLog) {
+  const SlotValues bands{1, 6, 10, 4};
+  WriteSlot(1, &bands);
+  const std::string zip = TempPath("report.zip");
+  const ChildRun run = RunSelftest(kSmall + " --slot 1 --report \"" + zip + "\"");
+  ASSERT_EQ(run.exitCode, 0u) << run.out << run.err;
+  // The report holds the log (its names are stored as they are).
+  const std::string archive = ReadText(zip);
+  DeleteFileA(zip.c_str());
+  EXPECT_NE(archive.find("selftest.log"), std::string::npos);
+  // Every frame line names a way the plug-in logs; two image surfaces are
+  // composed in place where the runtime carries out a copy within one
+  // surface, and under the lock where it is refused.
+  for (const std::string& line : LinesStartingWith(run, "PASS frame ")) {
+    const std::string way = LastWord(line);
+    EXPECT_TRUE(way == "in-place" || way == "under-lock" || way == "on-device" ||
+                way == "through-system-memory" || way == "multisampled-in-place" ||
+                way == "through-multisampled-target" || way == "in-place-then-multisampled-target")
+        << line;
+  }
+  const bool inPlaceAccepted =
+      run.out.find("image-surface accepted and carried out") != std::string::npos;
+  for (const char* format : {"X8R8G8B8", "R5G6B5", "X1R5G5B5"}) {
+    for (const char* device : {"runtime", "refusing"}) {
+      const std::string label = std::string("PASS frame image-surface ") + format +
+                                " 320x240 two-surfaces " + device + "-device: ";
+      const std::vector<std::string> lines = LinesStartingWith(run, label);
+      ASSERT_EQ(lines.size(), 1u) << label;
+      const bool refusing = std::string(device) == "refusing";
+      EXPECT_EQ(LastWord(lines[0]), inPlaceAccepted && !refusing ? "in-place" : "under-lock")
+          << lines[0];
+    }
   }
 }
 
@@ -312,28 +336,23 @@ ChildRun RunOnStandIn(const char* name) {
   return RunSelftest(kSmall + " --frames 1 --slot 1 --dll \"" + TestPlugin(name) + "\"");
 }
 
-TEST(Selftest, WayOfComposingIsToldFromWhatThePluginAskedOfTheDevice) {
+TEST(Selftest, PluginThatWritesNoLogComposesAnUnknownWay) {
   // Stand-ins that compose image surfaces out of place, each its own way,
-  // painting the bands by copies from a black image surface of band size
-  // (which is not the system-memory way).
-  struct WayCase {
-    const char* plugin;
-    const char* way;
-  };
-  for (const WayCase& c : {WayCase{"zqk_test_through_render_target", "on-device"},
-                           WayCase{"zqk_test_through_image_surface", "through-system-memory"}}) {
-    SCOPED_TRACE(c.plugin);
-    const ChildRun run = RunOnStandIn(c.plugin);
+  // painting the bands by copies from a black image surface of band size;
+  // they keep no log, so nothing tells the way.
+  for (const char* plugin : {"zqk_test_through_render_target", "zqk_test_through_image_surface"}) {
+    SCOPED_TRACE(plugin);
+    const ChildRun run = RunOnStandIn(plugin);
     ExpectWellFormedReport(run);
     EXPECT_TRUE(LinesStartingWith(run, "FAIL frame image-surface ").empty()) << run.out;
     EXPECT_EQ(LinesStartingWith(run, "PASS frame image-surface ").size(), 18u) << run.out;
     for (const std::string& line : LinesStartingWith(run, "PASS frame image-surface ")) {
-      EXPECT_EQ(LastWord(line), c.way) << line;
+      EXPECT_EQ(LastWord(line), "unknown") << line;
     }
     for (const char* device : {"runtime", "refusing"}) {
       const std::vector<std::string> row = TimeRow(run, "image-surface", device);
       ASSERT_FALSE(row.empty()) << run.out;
-      EXPECT_EQ(row.back(), c.way) << device;
+      EXPECT_EQ(row.back(), "unknown") << device;
     }
   }
 }
@@ -351,7 +370,7 @@ TEST(Selftest, RefusingDeviceCopiesOnlyTheFirstRectangleOfACall) {
     ASSERT_EQ(fails.size(), 1u) << label << "\n" << run.out;
     EXPECT_NE(fails[0].find(" is wrong from column "), std::string::npos) << fails[0];
     EXPECT_NE(fails[0].find("; 1 CopyRects call of several rectangles cut to its first; composed "
-                            "through-system-memory"),
+                            "unknown"),
               std::string::npos)
         << fails[0];
   }
@@ -370,7 +389,7 @@ TEST(Selftest, TemporaryStillHeldAfterTheCallFails) {
     EXPECT_EQ(LinesStartingWith(run, "FAIL " + frame +
                                          "1 of the surfaces and textures made during the call "
                                          "still held after ZQK_DD8PreDisplay returned; composed "
-                                         "on-device")
+                                         "unknown")
                   .size(),
               1u)
         << run.out;
@@ -468,6 +487,69 @@ TEST(Selftest, PictureThatCannotBeWrittenFailsAndLeavesNoFile) {
   ASSERT_EQ(fails.size(), 1u) << run.out;
   EXPECT_EQ(fails[0].rfind("FAIL picture: cannot write Z:\\no\\such\\folder\\frame.png", 0), 0u)
       << fails[0];
+}
+
+// A log as the plug-in writes it, by hand: the lines the self-test reads
+// for a frame's way among those it skips, values bare and quoted.
+TEST(LogLines, FramesTakeTheWayOfTheLineTheyWroteOrOfTheirShape) {
+  const std::string t = "2024-05-17T13:45:30.000001Z 12 ";
+  const std::string log =
+      t + "event=header format=1 plugin=0.13.0 exe=zqk-selftest pid=7\n" + t +
+      "event=device device=0 adapter=0 description=\"Wine %22D3D%22 50%25\" type=hal\n" + t +
+      "event=slot slot=1 answer=0x00000000 LeftOnTop=1 note=\"a%0Ab\" note=two\n" + t +
+      "event=shape shape=0 device=0 slot=1 way=in-place answer=0x00000000 us=120\n" + t +
+      "event=shape shape=1 device=1 slot=1 way=under-lock answer=0x00000000 us=90\n" + t +
+      "event=bogus line without a key\n" + t +
+      "event=failure shape=1 frame=3 way=on-device answer=0x88760868 failed=LockRect " +
+      "status=0x8876086C\n" + t + "event=summary shape=0 frames=3 reason=periodic\n";
+  // Fed as the file grows: lines cut anywhere.
+  LoggedFrames frames;
+  size_t at = 0;
+  auto feedLines = [&](int count) {
+    for (; count > 0; --count) {
+      const size_t end = log.find('\n', at) + 1;
+      frames.Append(log.substr(at, 5));
+      frames.Append(log.substr(at + 5, end - at - 5));
+      at = end;
+    }
+  };
+  feedLines(4);
+  EXPECT_EQ(frames.pluginVersion(), "0.13.0");
+  LoggedFrame f = frames.Frame("A", 0);
+  EXPECT_EQ(f.way, "in-place");
+  EXPECT_EQ(f.answer, "0x00000000");
+  feedLines(1);
+  frames.Discard();  // another call's line
+  EXPECT_EQ(frames.Frame("B", 0).way, "unknown");
+  EXPECT_EQ(frames.Frame("A", 0).way, "in-place");  // a shape seen, the same answer
+  EXPECT_EQ(frames.Frame("A", 1).way, "unknown");   // an answer it has not logged
+  feedLines(1);
+  EXPECT_EQ(frames.Frame("B", 0).way, "unknown");  // the bogus line is none
+  feedLines(1);
+  f = frames.Frame("B", int32_t(0x88760868));
+  EXPECT_EQ(f.way, "on-device");
+  EXPECT_EQ(f.failed, "LockRect");
+  EXPECT_EQ(f.status, "0x8876086C");
+  EXPECT_EQ(frames.Frame("B", int32_t(0x88760868)).way, "on-device");
+  feedLines(1);
+  EXPECT_EQ(frames.Frame("C", 0).way, "unknown");  // a summary is no frame's
+
+  LogLine line;
+  ASSERT_TRUE(
+      ParseLogLine(t + "event=device description=\"Wine %22D3D%22 50%25\" type=hal", &line));
+  EXPECT_EQ(line.event, "device");
+  ASSERT_NE(LogValue(line, "description"), nullptr);
+  EXPECT_EQ(*LogValue(line, "description"), "Wine \"D3D\" 50%");
+  EXPECT_EQ(*LogValue(line, "type"), "hal");
+  ASSERT_TRUE(ParseLogLine(t + "event=slot note=\"a%0Ab\" note=two", &line));
+  EXPECT_EQ(line.values.size(), 2u);
+  EXPECT_EQ(*LogValue(line, "note"), "a\nb");
+  for (const std::string& bad :
+       {t + "event=x key=\"open", t + "event=x key=\"%4\"", t + "event=x key=\"%zz\"",
+        t + "event=x key=", t + "event=x =v", t + "key=v event=x", std::string("time 12"),
+        std::string("time x1 event=x"), t + "event=x key=\"a\"b"}) {
+    EXPECT_FALSE(ParseLogLine(bad, &line)) << bad;
+  }
 }
 
 }  // namespace
