@@ -1,0 +1,65 @@
+// Stands in for the composer's report until the composer fills it: the
+// frame is composed as ComposeOverUnder composes it, and the report says
+// nothing of how.
+#include "compose/compose_over_under.h"
+#include "compose/compose_report.h"
+
+const char* CompositionWayToString(CompositionWay way) {
+  switch (way) {
+    case WAY_NONE:
+      return "none";
+    case WAY_BANDS_ONLY:
+      return "bands-only";
+    case WAY_IN_PLACE:
+      return "in-place";
+    case WAY_UNDER_LOCK:
+      return "under-lock";
+    case WAY_ON_DEVICE:
+      return "on-device";
+    case WAY_THROUGH_SYSTEM_MEMORY:
+      return "through-system-memory";
+    case WAY_MULTISAMPLED_IN_PLACE:
+      return "multisampled-in-place";
+    case WAY_IN_PLACE_THEN_MULTISAMPLED_TARGET:
+      return "in-place-then-multisampled-target";
+    case WAY_THROUGH_MULTISAMPLED_TARGET:
+      return "through-multisampled-target";
+  }
+  return "unknown";
+}
+
+const char* ComposeOperationToString(ComposeOperation operation) {
+  switch (operation) {
+    case OPERATION_NONE:
+      return "none";
+    case OPERATION_COPY_RECTS:
+      return "CopyRects";
+    case OPERATION_COPY_SURFACE:
+      return "CopySurface";
+    case OPERATION_LOCK_RECT:
+      return "LockRect";
+    case OPERATION_LOCK_RECT_READ_ONLY:
+      return "LockRectReadOnly";
+    case OPERATION_CREATE_IMAGE_SURFACE:
+      return "CreateImageSurface";
+    case OPERATION_CREATE_RENDER_TARGET:
+      return "CreateRenderTarget";
+    case OPERATION_CREATE_MULTISAMPLED_TARGET:
+      return "CreateMultisampledTarget";
+    case OPERATION_CLEAR:
+      return "Clear";
+    case OPERATION_FILL_FORMAT:
+      return "FillFormat";
+  }
+  return "unknown";
+}
+
+int32_t ComposeOverUnderReporting(PlatformDevice* device, PlatformSurface* first,
+                                  const Rect* firstRect, PlatformSurface* second,
+                                  const Rect* secondRect, uint32_t leftOnTop,
+                                  uint32_t topBlackLines, uint32_t midBlackLines,
+                                  uint32_t bottomBlackLines, ComposeReport* report) {
+  *report = ComposeReport{WAY_NONE, OPERATION_NONE, 0};
+  return ComposeOverUnder(device, first, firstRect, second, secondRect, leftOnTop, topBlackLines,
+                          midBlackLines, bottomBlackLines);
+}
