@@ -10,6 +10,7 @@
 #include "bench/bench_registry.h"
 #include "compose/row_map.h"
 #include "hooks/hooks.h"
+#include "log/log.h"
 
 namespace {
 
@@ -77,12 +78,43 @@ void BenchComposeRefused(benchmark::State& state, FrameSize size, RefusedWay way
   DestroyEyePair(pair);
 }
 
+// The same frame with the log off and on: on, each frame is timed, its
+// shape looked up and counted, and a summary written every ten seconds.
+void BenchComposeLogged(benchmark::State& state, FrameSize size, bool logOn) {
+  SoftLogHostReset();
+  LogResetForTests();
+  if (logOn) SoftEnvironmentSet("ZQK60OU_DD8_LOG", "C:\\users");
+  EyePair pair = CreateEyePair(size);
+  LoadSlot(0, 1, Bands{10, 20, 10});
+  if (LogIsOn() != logOn) state.SkipWithError("the log is not as asked");
+  if (ZQK_DD8PreDisplay(0, 0, &pair.device, pair.left, pair.right) != 0) {
+    state.SkipWithError("the display hook refused the frame");
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ZQK_DD8PreDisplay(0, 0, &pair.device, pair.left, pair.right));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FrameBytes(size)));
+  DestroyEyePair(pair);
+  LogResetForTests();
+  SoftLogHostReset();
+}
+
 }  // namespace
 
 void RegisterComposeBenchmarks() {
   constexpr Bands kBandSets[] = {{0, 0, 0}, {0, 45, 0}, {10, 20, 10}};
+  // A frame small enough that what the log adds to each call shows.
+  for (const bool logOn : {false, true}) {
+    RegisterCase(std::string("compose_log/64x48") + (logOn ? "/log:on" : "/log:off"),
+                 BenchComposeLogged, FrameSize{64, 48}, logOn);
+  }
   for (const FrameSize size : kFrameSizes) {
     RegisterCase("memcpy/" + SizeName(size), BenchMemcpy, size);
+    for (const bool logOn : {false, true}) {
+      RegisterCase("compose_log/" + SizeName(size) + (logOn ? "/log:on" : "/log:off"),
+                   BenchComposeLogged, size, logOn);
+    }
     for (const Bands bands : kBandSets) {
       for (const uint32_t leftOnTop : {0u, 1u}) {
         RegisterCase("compose/" + SizeName(size) + "/bands:" + BandsName(bands) +

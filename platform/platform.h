@@ -167,9 +167,9 @@ void DescribeProcess(ProcessIdentity* process);
 // A module of the process, by the name it was loaded under.
 struct ModuleIdentity {
   bool loaded;
-  char path[260];        // its full path, UTF-8, cut to fit; empty when not loaded
-  bool hasVersion;       // it carries a version resource
-  uint16_t version[4];   // its FileVersion, major first
+  char path[260];       // its full path, UTF-8, cut to fit; empty when not loaded
+  bool hasVersion;      // it carries a version resource
+  uint16_t version[4];  // its FileVersion, major first
 };
 
 // What the game runs on.
@@ -177,9 +177,9 @@ struct SystemIdentity {
   uint32_t windowsMajor;  // the version Windows reports of itself (RtlGetVersion)
   uint32_t windowsMinor;
   uint32_t windowsBuild;
-  char wineVersion[32];   // empty when not running under Wine
-  ModuleIdentity d3d8;    // "d3d8.dll"
-  ModuleIdentity d3d9;    // "d3d9.dll", loaded only by some runtimes
+  char wineVersion[32];  // empty when not running under Wine
+  ModuleIdentity d3d8;   // "d3d8.dll"
+  ModuleIdentity d3d9;   // "d3d9.dll", loaded only by some runtimes
 };
 void DescribeSystem(SystemIdentity* system);
 

@@ -14,9 +14,20 @@ int32_t CompareNoCase(const char* a, const char* b) {
 
 int32_t ReadDwordSetting(PlatformKey* root, const char* subkeyPath, const char* valueName,
                          uint32_t* destination, uint32_t defaultValue) {
+  return ReadDwordSettingDescribed(root, subkeyPath, valueName, destination, defaultValue, nullptr);
+}
+
+int32_t ReadDwordSettingDescribed(PlatformKey* root, const char* subkeyPath, const char* valueName,
+                                  uint32_t* destination, uint32_t defaultValue,
+                                  SettingReading* reading) {
   *destination = defaultValue;
   PlatformKey* key = nullptr;
-  if (RegistryOpenKey(root, subkeyPath, &key) != PLATFORM_ERROR_SUCCESS) return RESULT_NOT_READ;
+  const int32_t openStatus = RegistryOpenKey(root, subkeyPath, &key);
+  if (reading != nullptr) {
+    reading->openStatus = openStatus;
+    reading->found = false;
+  }
+  if (openStatus != PLATFORM_ERROR_SUCCESS) return RESULT_NOT_READ;
 
   char name[SETTING_NAME_CAPACITY] = {};
   uint8_t data[SETTING_DATA_CAPACITY] = {};
@@ -38,6 +49,15 @@ int32_t ReadDwordSetting(PlatformKey* root, const char* subkeyPath, const char* 
     for (uint32_t i = 0; i < length; ++i) value |= uint32_t{data[i]} << (8 * i);
     *destination = value;
     result = RESULT_OK;
+    if (reading != nullptr) {
+      reading->found = true;
+      for (uint32_t i = 0; i < SETTING_NAME_CAPACITY; ++i) reading->name[i] = name[i];
+      reading->type = type;
+      reading->size = dataSize;
+      for (uint32_t i = 0; i < dataSize && i < SETTING_DATA_CAPACITY; ++i) {
+        reading->data[i] = data[i];
+      }
+    }
     break;
   }
   RegistryCloseKey(key);

@@ -20,6 +20,22 @@ constexpr uint32_t SETTING_DATA_CAPACITY = 256;
 int32_t ReadDwordSetting(PlatformKey* root, const char* subkeyPath, const char* valueName,
                          uint32_t* destination, uint32_t defaultValue);
 
+// What ReadDwordSettingDescribed saw of the value it took, for the log.
+struct SettingReading {
+  int32_t openStatus;                // RegistryOpenKey's status
+  bool found;                        // the rest holds the value taken
+  char name[SETTING_NAME_CAPACITY];  // its name as stored
+  uint32_t type;
+  uint32_t size;  // bytes of its data
+  uint8_t data[SETTING_DATA_CAPACITY];
+};
+
+// ReadDwordSetting with the same calls, filling `reading` when it is not
+// null.
+int32_t ReadDwordSettingDescribed(PlatformKey* root, const char* subkeyPath, const char* valueName,
+                                  uint32_t* destination, uint32_t defaultValue,
+                                  SettingReading* reading);
+
 // 0 when `a` and `b` are equal once 'a'..'z' are taken as upper case; other
 // bytes compare unchanged. Otherwise the difference of the first differing
 // (converted, unsigned) bytes, a minus b.

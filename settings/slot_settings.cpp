@@ -36,7 +36,12 @@ void FormatSettingsKeyPath(uint32_t slot, char* buffer) {
   buffer[length] = '\0';
 }
 
-int32_t LoadSlotSettings(uint32_t slot) {
+const char* const kSlotSettingNames[SLOT_SETTING_COUNT] = {"LeftOnTop", "TopBlackLines",
+                                                           "MidBlackLines", "BottomBlackLines"};
+
+int32_t LoadSlotSettings(uint32_t slot) { return LoadSlotSettingsDescribed(slot, nullptr); }
+
+int32_t LoadSlotSettingsDescribed(uint32_t slot, SlotReading* reading) {
   if (slot >= SLOT_COUNT) return RESULT_BAD_CALL;
   char path[SETTINGS_KEY_PATH_CAPACITY];
   FormatSettingsKeyPath(slot, path);
@@ -44,11 +49,14 @@ int32_t LoadSlotSettings(uint32_t slot) {
   // until all four new ones are known.
   PlatformKey* root = RegistryLocalMachine();
   SlotSettings loaded{};
-  ReadDwordSetting(root, path, "LeftOnTop", &loaded.leftOnTop, 0);
-  ReadDwordSetting(root, path, "TopBlackLines", &loaded.topBlackLines, 0);
-  ReadDwordSetting(root, path, "MidBlackLines", &loaded.midBlackLines, 0);
-  ReadDwordSetting(root, path, "BottomBlackLines", &loaded.bottomBlackLines, 0);
+  uint32_t* const values[SLOT_SETTING_COUNT] = {&loaded.leftOnTop, &loaded.topBlackLines,
+                                                &loaded.midBlackLines, &loaded.bottomBlackLines};
+  for (uint32_t i = 0; i < SLOT_SETTING_COUNT; ++i) {
+    ReadDwordSettingDescribed(root, path, kSlotSettingNames[i], values[i], 0,
+                              reading != nullptr ? &reading->values[i] : nullptr);
+  }
   PublishSlotSettings(slot, loaded);
+  if (reading != nullptr) reading->settings = loaded;
   return RESULT_OK;
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "settings/registry_reader.h"
+
 constexpr uint32_t SLOT_COUNT = 4;
 constexpr uint32_t SETTINGS_KEY_PATH_CAPACITY = 260;
 
@@ -24,6 +26,27 @@ void FormatSettingsKeyPath(uint32_t slot, char* buffer);
 // RESULT_BAD_CALL for a slot of 4 or more (nothing changes), RESULT_OK
 // otherwise.
 int32_t LoadSlotSettings(uint32_t slot);
+
+// The four values in the order they are read.
+enum SlotSettingIndex : uint32_t {
+  SLOT_SETTING_LEFT_ON_TOP,
+  SLOT_SETTING_TOP_BLACK_LINES,
+  SLOT_SETTING_MID_BLACK_LINES,
+  SLOT_SETTING_BOTTOM_BLACK_LINES,
+  SLOT_SETTING_COUNT,
+};
+
+// "LeftOnTop", "TopBlackLines", ... by SlotSettingIndex.
+extern const char* const kSlotSettingNames[SLOT_SETTING_COUNT];
+
+// A load as the log tells it: the values taken and what each was read from.
+struct SlotReading {
+  SlotSettings settings;
+  SettingReading values[SLOT_SETTING_COUNT];
+};
+
+// LoadSlotSettings with the same calls, telling `reading` what was read.
+int32_t LoadSlotSettingsDescribed(uint32_t slot, SlotReading* reading);
 
 // The slot's current settings, all four from one load, all zero until
 // loaded. `slot` must be below

@@ -9,6 +9,7 @@
 
 #include "compose/row_map.h"
 #include "hooks/hooks.h"
+#include "log/log.h"
 #include "platform/software/software_host.h"
 #include "tests/support/allocation_counter.h"
 #include "tests/support/slot_registry.h"
@@ -135,6 +136,46 @@ TEST(SteadyFrame, AlternatingSlotsRebuildNothing) {
     EXPECT_EQ(HeapAllocationCount() - allocations, 0u);
   }
   DestroyFrame(frame);
+}
+
+// With the log on, the display hooks write a device's line, a shape's line,
+// a failure and the summaries from fixed tables and a buffer on the stack.
+TEST(SteadyFrame, TheLogAllocatesNothingInTheDisplayHooks) {
+  ResetSettings();
+  SoftLogHostReset();
+  LogResetForTests();
+  SoftEnvironmentSet("ZQK60OU_DD8_LOG", "C:\\users");
+  SoftClockSet(1000000, 10);
+  LoadSlot(0, Layout{1, 10, 20, 10});
+  ASSERT_TRUE(LogIsOn());
+  ASSERT_EQ(SoftFileCount(), 1u);
+  Frame frame = CreateFrame(640, 480);
+  Frame other = CreateFrame(320, 240);
+  other.device.refuseSameSurfaceCopies = true;
+  other.device.refuseTemporarySurfaces = true;
+  other.device.refuseTemporaryRenderTargets = true;
+  size_t bytesBefore = 0;
+  SoftFileBytes(0, &bytesBefore);
+
+  const uint64_t allocations = HeapAllocationCount();
+  EXPECT_EQ(Display(frame, 0), RESULT_OK);  // a device and a shape
+  EXPECT_EQ(Display(frame, 0), RESULT_OK);
+  EXPECT_EQ(Display(other, 0), RESULT_OK);
+  other.left->lockRefusal = PLATFORM_D3DERR_INVALIDCALL;
+  EXPECT_EQ(Display(other, 0), RESULT_BAD_CALL);  // a failure
+  SoftClockAdvance(20000000);
+  EXPECT_EQ(Display(frame, 0), RESULT_OK);  // the periodic summaries
+  EXPECT_EQ(ZQK_DD8PreDeinitialize(), RESULT_OK);
+  EXPECT_EQ(HeapAllocationCount() - allocations, 0u);
+
+  size_t bytesAfter = 0;
+  SoftFileBytes(0, &bytesAfter);
+  EXPECT_GT(bytesAfter, bytesBefore + 600) << "the lines were written";
+  EXPECT_TRUE(LogIsOn());
+  DestroyFrame(frame);
+  DestroyFrame(other);
+  LogResetForTests();
+  SoftLogHostReset();
 }
 
 }  // namespace

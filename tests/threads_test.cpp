@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "hooks/hooks.h"
+#include "log/log.h"
 #include "platform/software/software_host.h"
 #include "settings/slot_settings.h"
 #include "tests/support/emulated_runtimes.h"
+#include "tests/support/log_lines.h"
 #include "tests/support/reference_frame.h"
 #include "tests/support/slot_registry.h"
 #include "tests/support/test_surfaces.h"
@@ -154,6 +156,57 @@ TEST_F(Threads, InitialisingASlotHandsADisplayCallOldOrNewSettingsWhole) {
     EXPECT_EQ(tally.wrong, 0u) << c.what << ", of " << tally.frames << " frames";
     EXPECT_EQ(tally.notAnswered0, 0u) << c.what;
   }
+}
+
+// With the log on, eight threads on eight devices write their lines whole
+// into the one file, and the summaries count every frame.
+TEST_F(Threads, WithTheLogOnLinesStayWholeAndCountsAddUp) {
+  SoftLogHostReset();
+  LogResetForTests();
+  SoftEnvironmentSet("ZQK60OU_DD8_LOG", "C:\\users");
+  // Each clock reading moves it on by 10 ms, so the summaries come every
+  // few hundred frames, from whichever thread gets there.
+  SoftClockSet(1000000, 10000);
+  for (uint32_t slot = 0; slot < SLOT_COUNT; ++slot) LoadSlot(slot, kSlotSettings[slot]);
+  ASSERT_TRUE(LogIsOn());
+  constexpr uint32_t kThreads = 8;
+  constexpr uint32_t kFramesPerThread = 150;
+  std::vector<Tally> tallies(kThreads);
+  std::vector<std::thread> running;
+  for (uint32_t t = 0; t < kThreads; ++t) {
+    running.emplace_back([&, t] {
+      const Display d{t % SLOT_COUNT, 100 + 10 * t,
+                      kEmulatedRuntimes[t % std::size(kEmulatedRuntimes)],
+                      kSoftSurfaceKinds[(t / 2) % std::size(kSoftSurfaceKinds)]};
+      tallies[t] = RunDisplays(d, kFramesPerThread, {kSlotSettings[d.slot]});
+    });
+  }
+  for (std::thread& thread : running) thread.join();
+  ASSERT_EQ(ZQK_DD8PreDeinitialize(), RESULT_OK);
+  for (const Tally& tally : tallies) {
+    EXPECT_EQ(tally.wrong, 0u);
+    EXPECT_EQ(tally.notAnswered0, 0u);
+  }
+
+  ASSERT_EQ(SoftFileCount(), 1u);
+  uint32_t devices = 0;
+  uint32_t shapes = 0;
+  uint32_t periodic = 0;
+  uint64_t framesAtDeinitialize = 0;
+  for (const LogWords& e : SoftFileEvents(0)) {
+    devices += e.event == "device";
+    shapes += e.event == "shape";
+    if (e.event == "summary" && e.Get("reason") == "periodic") ++periodic;
+    if (e.event == "summary" && e.Get("reason") == "deinitialize") {
+      framesAtDeinitialize += std::stoull(e.Get("frames"));
+    }
+  }
+  EXPECT_EQ(devices, kThreads);
+  EXPECT_EQ(shapes, kThreads);
+  EXPECT_GT(periodic, 0u);
+  EXPECT_EQ(framesAtDeinitialize, uint64_t{kThreads} * kFramesPerThread);
+  LogResetForTests();
+  SoftLogHostReset();
 }
 
 }  // namespace

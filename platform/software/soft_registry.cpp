@@ -180,3 +180,19 @@ int32_t RegistryCloseKey(PlatformKey* key) {
   if (Registry().openKeys > 0) --Registry().openKeys;
   return PLATFORM_ERROR_SUCCESS;
 }
+
+const uint8_t* SoftRegistryFindValue(const char* path, const char* name, uint32_t* type,
+                                     size_t* size) {
+  static const uint8_t kEmpty = 0;
+  *type = PLATFORM_REG_NONE;
+  *size = 0;
+  const SoftKey* key = FindKey(path);
+  if (key == nullptr) return nullptr;
+  for (const SoftValue& value : key->values) {
+    if (!EqualNoCase(value.name, name)) continue;
+    *type = value.type;
+    *size = value.data.size();
+    return value.data.empty() ? &kEmpty : value.data.data();
+  }
+  return nullptr;
+}

@@ -138,6 +138,12 @@ struct PlatformDevice {
   // bypass the cache (streaming stores); 0 takes half the last-level cache,
   // since a frame's working set is both of its surfaces.
   size_t streamingSurfaceBytes;
+  // What DescribeDevice tells of it: `identity`, or the log host's default
+  // when null, with `describeStatus` as the status (the fields zero when it
+  // is not 0).
+  const DeviceIdentity* identity;
+  int32_t describeStatus;
+  uint32_t describeCalls;  // every DescribeDevice call
 };
 
 // Bytes one pixel takes in memory for a Direct3D 8 format code: the runtime's
@@ -191,3 +197,67 @@ bool SoftRegistryDeleteKey(const char* path);
 // Keys opened and not yet closed, and every successful open since start.
 uint32_t SoftRegistryOpenKeyCount();
 uint32_t SoftRegistryTotalOpens();
+
+// A value of the software registry: its data (null when the key or value
+// is missing), type and size. The name is compared without regard to case.
+const uint8_t* SoftRegistryFindValue(const char* path, const char* name, uint32_t* type,
+                                     size_t* size);
+
+// ---------------------------------------------------------------------------
+// The log's host: clocks, identities, the environment and a file system in
+// memory, each set by the tests. SoftLogHostReset puts all of it back:
+// - the steady clock real; the wall time 2024-05-06T07:08:09.123456Z;
+// - the process "game.exe", id 4242, started 2024-05-06T07:00:00Z;
+// - Windows 10.0.19045, no Wine, d3d8.dll at C:\windows\system32\d3d8.dll
+//   version 10.0.19041.1, no d3d9.dll;
+// - devices without an identity of their own described as SOFT_DEVICE_IDENTITY;
+// - no environment variables;
+// - the folders C:\, C:\users, C:\users\player\AppData\Local (and those
+//   between), the default log folder C:\users\player\AppData\Local\ZQK60OU_DD8
+//   not made yet; no files; no failures.
+void SoftLogHostReset();
+
+// The steady clock set by hand: each ClockMicroseconds call answers the
+// current value and then moves it on by `step`.
+void SoftClockSet(uint64_t microseconds, uint64_t step);
+void SoftClockAdvance(uint64_t microseconds);
+// The real steady clock again.
+void SoftClockUseReal();
+
+void SoftWallTimeSet(const CalendarTime& time);
+void SoftProcessSet(const ProcessIdentity& process);
+void SoftSystemSet(const SystemIdentity& system);
+extern const DeviceIdentity SOFT_DEVICE_IDENTITY;
+
+// Sets an environment variable; a null value removes it.
+void SoftEnvironmentSet(const char* name, const char* value);
+// Runs as under Wine, mapping a Unix path to `drive`:\ and the same path
+// with backslashes (0: not under Wine, no path is mapped).
+void SoftWineUnixDriveSet(char drive);
+
+// The default log folder; null: there is none.
+void SoftDefaultLogFolderSet(const char* folder);
+
+// The file system. Paths are compared without regard to ASCII case, '/' and
+// '\' alike, separators at the end ignored.
+void SoftFileSystemAddFolder(const char* path, bool readOnly);
+// A file that exists already, with no bytes.
+void SoftFileSystemAddFile(const char* path);
+// The path and everything under it answer PATH_UNREACHABLE.
+void SoftFileSystemSetUnreachable(const char* path);
+// Every FileCreateNew fails with ERROR_ACCESS_DENIED.
+void SoftFileSystemRefuseCreates(bool refuse);
+// Writes take `bytes` more bytes in all; the write that would pass them
+// writes what fits and fails with ERROR_DISK_FULL. UINT64_MAX: never.
+void SoftFileSystemFailWritesAfter(uint64_t bytes);
+
+// Files made by FileCreateNew, in the order they were made.
+uint32_t SoftFileCount();
+const char* SoftFilePath(uint32_t index);
+const uint8_t* SoftFileBytes(uint32_t index, size_t* size);
+bool SoftFileIsOpen(uint32_t index);
+// True when `path` is a folder of the file system.
+bool SoftFileSystemHasFolder(const char* path);
+
+// Calls of any function of the log's seam since the last reset.
+uint64_t SoftLogSeamCalls();
