@@ -575,14 +575,17 @@ TEST_F(Log, AFrameSequenceWritesEachEventOnceWithItsCounts) {
                                                          {"TopBlackLines", "10"},
                                                          {"MidBlackLines", "20"},
                                                          {"BottomBlackLines", "10"},
-                                                         {"way", "none"},
+                                                         {"way", "under-lock"},
                                                          {"answer", "0x00000000"},
                                                          {"us", "1"}};
   EXPECT_EQ(events[5].values, shapeWords);
 
-  const std::map<std::string, std::string> failureWords = {
-      {"shape", "0"},           {"frame", "101"},   {"way", "none"},
-      {"answer", "0x00060001"}, {"failed", "none"}, {"status", "0x00000000"}};
+  const std::map<std::string, std::string> failureWords = {{"shape", "0"},
+                                                           {"frame", "101"},
+                                                           {"way", "through-system-memory"},
+                                                           {"answer", "0x00060001"},
+                                                           {"failed", "CreateImageSurface"},
+                                                           {"status", "0x8876086C"}};
   EXPECT_EQ(events[6].values, failureWords);
 
   EXPECT_EQ(events[7].Get("device"), "1");
