@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "tests/win32/surface_support.h"
+#include "tests/win32/way_from_device_calls.h"
 #include "tests/win32/win32_support.h"
-#include "tools/selftest/composition_way.h"
 #include "tools/selftest/refusing_device.h"
 
 namespace {
@@ -302,7 +302,7 @@ void ComposeFrames(IDirect3DDevice8* wrapper, IDirect3DDevice8* real, IDirect3DS
     const int32_t answer =
         LoadPlugin().preDisplay(0, slot, AsDevice(wrapper), AsSurface(first), AsSurface(second));
     const DeviceCalls calls = EndCallWatch(wrapper);
-    const std::string way = CompositionWay(calls, answer);
+    const std::string way = WayFromDeviceCalls(calls, answer);
     if (i == 0) {
       shape->way = way;
       shape->answer = answer;
@@ -653,7 +653,7 @@ FrameOutcome ComposeFixedFrames() {
     const int32_t answer = LoadPlugin().preDisplay(
         0, 0, AsDevice(wrapper), AsSurface(first.surface), AsSurface(second.surface));
     outcome.ways.push_back(std::string(SurfaceKindName(kind)) + " " +
-                           CompositionWay(EndCallWatch(wrapper), answer) + " " + Hex8(answer));
+                           WayFromDeviceCalls(EndCallWatch(wrapper), answer) + " " + Hex8(answer));
     wrapper->Release();
     outcome.pixels.push_back(ReadPixels(real, first.surface));
   }
