@@ -9,7 +9,8 @@
 #include "settings/slot_settings.h"
 
 constexpr uint32_t LOG_DEVICE_TABLE = 8;
-constexpr uint32_t LOG_SHAPE_TABLE = 32;
+// Enough for every kind of surface a self-test composes on two devices.
+constexpr uint32_t LOG_SHAPE_TABLE = 128;
 constexpr uint32_t LOG_FRAME_TIMES = 256;  // a shape's frames its times are taken over
 constexpr uint32_t LOG_ANSWER_KINDS = 8;   // answers a shape counts apart
 constexpr uint32_t LOG_FAILURE_KINDS = 8;  // failures a shape reports apart

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hooks/hooks.h"
+#include "log/frame_log.h"
 #include "log/log_file.h"
 #include "log/log_line.h"
 #include "log/log_path.h"
@@ -628,9 +629,10 @@ TEST_F(Log, ShapesPastTheTableAreCountedTogether) {
   SoftRegistrySetDword(kParentKey, "Log", 1);
   ZQK_DD8PostInitialize(0, 0, 0, 0, 0);
   PlatformDevice device{};
-  PlatformSurface* wide = SoftSurfaceCreate(kX8R8G8B8, 64, 48);
-  // 40 shapes by the rectangle's height.
-  for (int32_t rows = 9; rows < 49; ++rows) {
+  PlatformSurface* wide = SoftSurfaceCreate(kX8R8G8B8, 64, LOG_SHAPE_TABLE + 24);
+  // Eight shapes more than the table holds, by the rectangle's height.
+  const int32_t lastRows = int32_t{9} + LOG_SHAPE_TABLE + 8;
+  for (int32_t rows = 9; rows < lastRows; ++rows) {
     const Rect rect{0, 0, 64, rows};
     for (int repeat = 0; repeat < 2; ++repeat) {
       ASSERT_EQ(ZQK_DD8PreDisplayRect(0, 0, &device, wide, &rect, wide, &rect), RESULT_OK);
@@ -651,8 +653,8 @@ TEST_F(Log, ShapesPastTheTableAreCountedTogether) {
       if (e.Get("shape") == "other") otherFrames = e.Get("frames");
     }
   }
-  EXPECT_EQ(shapes, 32u);
-  EXPECT_EQ(frames, 80u);
+  EXPECT_EQ(shapes, LOG_SHAPE_TABLE);
+  EXPECT_EQ(frames, 2u * (LOG_SHAPE_TABLE + 8));
   EXPECT_EQ(otherFrames, "16");
 }
 

@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/win32/win32_open_files.h"
 
 static_assert(sizeof(D3DADAPTER_IDENTIFIER8::Description) == sizeof(DeviceIdentity::description));
 static_assert(sizeof(D3DADAPTER_IDENTIFIER8::Driver) == sizeof(DeviceIdentity::driver));
@@ -368,6 +369,31 @@ static int32_t LastFailure() {
   return error != ERROR_SUCCESS ? static_cast<int32_t>(error) : ERROR_GEN_FAILURE;
 }
 
+// The log's files still open, so that unloading the module closes them:
+// the plug-in has no other moment at which a host that unloads it without
+// ending its use of it would let go of them.
+constexpr int kOpenFileSlots = 4;
+static void* volatile g_openFiles[kOpenFileSlots];
+
+static void RememberOpenFile(HANDLE handle) {
+  for (void* volatile& slot : g_openFiles) {
+    if (InterlockedCompareExchangePointer(&slot, handle, nullptr) == nullptr) return;
+  }
+}
+
+static void ForgetOpenFile(HANDLE handle) {
+  for (void* volatile& slot : g_openFiles) {
+    if (InterlockedCompareExchangePointer(&slot, nullptr, handle) == handle) return;
+  }
+}
+
+void CloseFilesLeftOpen() {
+  for (void* volatile& slot : g_openFiles) {
+    void* handle = InterlockedExchangePointer(&slot, nullptr);
+    if (handle != nullptr) CloseHandle(handle);
+  }
+}
+
 int32_t FileCreateNew(const char* path, PlatformFile** file) {
   if (file == nullptr) return ERROR_INVALID_PARAMETER;
   *file = nullptr;
@@ -383,6 +409,7 @@ int32_t FileCreateNew(const char* path, PlatformFile** file) {
     CloseHandle(handle);
     return ERROR_INVALID_NAME;
   }
+  RememberOpenFile(handle);
   *file = reinterpret_cast<PlatformFile*>(handle);
   return ERROR_SUCCESS;
 }
@@ -397,7 +424,9 @@ int32_t FileWrite(PlatformFile* file, const void* bytes, uint32_t size) {
 }
 
 void FileClose(PlatformFile* file) {
-  if (file != nullptr) CloseHandle(reinterpret_cast<HANDLE>(file));
+  if (file == nullptr) return;
+  ForgetOpenFile(reinterpret_cast<HANDLE>(file));
+  CloseHandle(reinterpret_cast<HANDLE>(file));
 }
 
 using WineGetDosFileNameProcedure = WCHAR*(CDECL*)(LPCSTR);

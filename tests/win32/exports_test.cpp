@@ -46,7 +46,9 @@ TEST(Exports, DirectoryHoldsTheSixteenHooksAndNothingElse) {
 TEST(Exports, HooksWithAFixedAnswerShareTheirBodies) {
   const HMODULE module = LoadPlugin().module;
   const FARPROC success = GetProcAddress(module, "ZQK_DD8PreStart");
-  for (int ordinal : {2, 3, 4, 6, 8, 9, 10, 11}) {
+  // ZQK_DD8PreDeinitialize (2) has its own body: it ends the log's summary.
+  EXPECT_NE(GetProcAddress(module, MAKEINTRESOURCEA(2)), success);
+  for (int ordinal : {3, 4, 6, 8, 9, 10, 11}) {
     EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(ordinal)), success) << ordinal;
   }
   const FARPROC interlace = GetProcAddress(module, "ZQK_DD8InterlaceStart");

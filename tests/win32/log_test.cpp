@@ -302,7 +302,11 @@ void ComposeFrames(IDirect3DDevice8* wrapper, IDirect3DDevice8* real, IDirect3DS
     const int32_t answer =
         LoadPlugin().preDisplay(0, slot, AsDevice(wrapper), AsSurface(first), AsSurface(second));
     const DeviceCalls calls = EndCallWatch(wrapper);
-    const std::string way = WayFromDeviceCalls(calls, answer);
+    std::string way = WayFromDeviceCalls(calls, answer);
+    // The device's account does not tell a multisampled first surface apart.
+    if (way == "in-place" && desc.MultiSampleType != D3DMULTISAMPLE_NONE) {
+      way = "multisampled-in-place";
+    }
     if (i == 0) {
       shape->way = way;
       shape->answer = answer;
@@ -459,7 +463,6 @@ void CheckLogOfShapes(const std::vector<Line>& lines, const std::vector<ShapeFra
   GetModuleFileNameW(nullptr, own, MAX_PATH);
   std::string exe = Utf8(own);
   exe = exe.substr(exe.find_last_of('\\') + 1);
-  exe = exe.substr(0, exe.size() - 4);  // ".exe"
   EXPECT_EQ(header.Get("exe"), exe);
 
   uint32_t slots = 0;
