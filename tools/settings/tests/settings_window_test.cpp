@@ -117,7 +117,14 @@ class SettingsWindow {
   // `folder`: where the zqk-settings.exe to start is; the build folder when
   // empty.
   explicit SettingsWindow(const Environment& environment = {}, const std::string& folder = "") {
-    for (const auto& [name, value] : environment) SetEnvironmentVariableA(name, value.c_str());
+    // Set for the program only: the test's own values come back after.
+    std::vector<std::pair<const char*, std::string>> kept;
+    for (const auto& [name, value] : environment) {
+      char was[32768];
+      const DWORD length = GetEnvironmentVariableA(name, was, sizeof was);
+      kept.push_back({name, length > 0 && length < sizeof was ? std::string(was, length) : ""});
+      SetEnvironmentVariableA(name, value.c_str());
+    }
     std::string commandLine = "\"";
     commandLine += folder.empty() ? ProgramFolder() : folder;
     commandLine += "zqk-settings.exe\"";
@@ -125,7 +132,9 @@ class SettingsWindow {
     startup.cb = sizeof startup;
     const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,
                                         nullptr, nullptr, &startup, &process_);
-    for (const auto& entry : environment) SetEnvironmentVariableA(entry.first, nullptr);
+    for (const auto& [name, value] : kept) {
+      SetEnvironmentVariableA(name, value.empty() ? nullptr : value.c_str());
+    }
     EXPECT_TRUE(started) << GetLastError();
     if (!started) return;
     WaitFor([&] {
