@@ -1,4 +1,4 @@
-// Command-line parsing and the five commands.
+// Command-line parsing and the six commands.
 #include "tools/config/config.h"
 
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 #include "tools/common/file_io.h"
 #include "tools/slots/export.h"
 #include "tools/slots/import_plan.h"
+#include "tools/slots/log_settings.h"
 #include "tools/slots/setting_rules.h"
 #include "tools/slots/show.h"
 #include "tools/slots/slot_key.h"
@@ -54,9 +55,10 @@ void PrintShow(const Context& context, const std::vector<uint32_t>& slots) {
 
 // Applies the changes; on a refusal says why, and whether everything was put
 // back.
-int Apply(const Context& context, const std::vector<SlotChange>& changes) {
+int Apply(const Context& context, const std::vector<SlotChange>& changes,
+          const LogChange& log = NoLogChange()) {
   ApplyFailure failure{};
-  if (ApplySlotChanges(changes, context.writes, &failure)) return CONFIG_EXIT_OK;
+  if (ApplyChanges(changes, log, context.writes, &failure)) return CONFIG_EXIT_OK;
   const std::string message =
       ApplyFailureMessage(failure, "writing " + std::string(kLocalMachineName) +
                                        " needs an administrator command prompt");
@@ -193,6 +195,44 @@ int Import(const Context& context, const std::vector<std::string>& args) {
   return CONFIG_EXIT_OK;
 }
 
+int Log(const Context& context, const std::vector<std::string>& args) {
+  const std::string what = args.empty() ? "" : args[0];
+  if (what == "show") {
+    if (args.size() != 1) return Usage(context, "log show takes nothing more");
+    std::fputs(LogShowText().c_str(), context.out);
+    return CONFIG_EXIT_OK;
+  }
+  LogChange change = NoLogChange();
+  change.log = SettingAction::Write;
+  if (what == "off") {
+    if (args.size() != 1) return Usage(context, "log off takes nothing more");
+    change.logValue = 0;
+  } else if (what == "on") {
+    if (args.size() > 2) return Usage(context, "log on takes at most one folder");
+    change.logValue = 1;
+    change.folder = SettingAction::Remove;
+    if (args.size() == 2) {
+      const std::wstring folder = WidenAnsi(args[1]);
+      const std::string problem = LogFolderProblem(folder, kLongestLogFileName);
+      if (!problem.empty()) return Invalid(context, "log folder '" + args[1] + "' " + problem);
+      change.folder = SettingAction::Write;
+      change.folderValue = WithoutTrailingBackslash(folder);
+    }
+  } else {
+    return Usage(context, args.empty() ? "log needs on, off or show"
+                                       : "log takes on, off or show, not '" + what + "'");
+  }
+  const int status = Apply(context, {}, change);
+  if (status != CONFIG_EXIT_OK) return status;
+  // The plug-in makes the default folder too; made now, `writable` can be
+  // tried at once.
+  if (what == "on" && args.size() == 1 && !DefaultLogFolder().empty()) {
+    CreateDirectoryW(DefaultLogFolder().c_str(), nullptr);
+  }
+  std::fputs(LogShowText().c_str(), context.out);
+  return CONFIG_EXIT_OK;
+}
+
 }  // namespace
 
 const char* ConfigUsageText() {
@@ -201,6 +241,7 @@ const char* ConfigUsageText() {
          "       zqk-config reset SLOT|all\n"
          "       zqk-config export [SLOT ...] [-o FILE]\n"
          "       zqk-config import FILE\n"
+         "       zqk-config log on [FOLDER] | off | show\n"
          "       zqk-config --help | --version\n"
          "\n"
          "Shows and changes the settings of the over/under display plug-in, in the\n"
@@ -217,11 +258,19 @@ const char* ConfigUsageText() {
          "            stdout or to FILE (all four slots when none is named)\n"
          "  import    applies a registry file's settings for slots 0 to 3, in either key\n"
          "            form; everything else in it is listed as ignored\n"
+         "  log on    turns the plug-in's log on for every game (\"Log\"=1 in the key\n"
+         "            above the slots), into FOLDER (\"LogFolder\"; it must exist) or,\n"
+         "            without one, the default %LOCALAPPDATA%\\ZQK60OU_DD8 of the game's\n"
+         "            user\n"
+         "  log off   turns it off (\"Log\"=0); the folder stays named\n"
+         "  log show  whether it is on, the folder, whether a file can be made there,\n"
+         "            the newest log in it, and ZQK60OU_DD8_LOG when it is set (which\n"
+         "            wins over the registry in the processes it is set in)\n"
          "\n"
          "Exit status: 0 done; 1 the registry refused a write (writing needs an\n"
          "administrator command prompt) or FILE could not be written, with every change\n"
-         "of the command put back; 2 a bad command line, value or input file, nothing\n"
-         "written.\n";
+         "of the command put back; 2 a bad command line, value, folder or input file,\n"
+         "nothing written.\n";
 }
 
 int RunConfig(int argc, const char* const* argv, FILE* out, FILE* err, RegistryWrites& writes) {
@@ -242,6 +291,7 @@ int RunConfig(int argc, const char* const* argv, FILE* out, FILE* err, RegistryW
   if (command == "reset") return Reset(context, args);
   if (command == "export") return Export(context, args);
   if (command == "import") return Import(context, args);
+  if (command == "log") return Log(context, args);
   return Usage(context, "unknown command '" + command + "'");
 }
 

@@ -37,6 +37,11 @@ enum SettingsControl : int {
   ID_IMPORT,
   ID_EXPORT,
   ID_CHECK,
+  ID_LOG,
+  ID_LOG_FOLDER,
+  ID_OPEN_FOLDER,
+  ID_MAKE_REPORT,
+  ID_SHOW_REPORT,
   ID_STATUS,
   // The report of Check...
   ID_REPORT_SUMMARY = 200,
@@ -46,8 +51,13 @@ enum SettingsControl : int {
 };
 
 // The file dialogs' stand-in for tests: when this variable names a file,
-// Import..., Export... and Save report... use it without asking.
+// Import..., Export..., Save report... and Make a report... use it without
+// asking.
 #define ZQK_SETTINGS_FILE_VARIABLE "ZQK_SETTINGS_FILE"
+// The shell's stand-in for tests: when this variable names a file, Open
+// folder and Show in folder add what they would open to it as a line
+// ("FILE PARAMETERS") instead of opening it.
+#define ZQK_SETTINGS_OPENED_VARIABLE "ZQK_SETTINGS_OPENED"
 // The tests' stand-in for a Windows that refuses the window's own writes:
 // "decline" as if the administrator prompt were declined, "accept" to start
 // the elevated write for real.

@@ -126,7 +126,57 @@ bool DecodeChange(const std::string& word, SlotChange* change) {
   return true;
 }
 
-ElevatedResult WriteElevated(void* window, const std::vector<SlotChange>& changes) {
+std::string EncodeLogChange(const LogChange& change) {
+  std::string word = "log:";
+  if (change.log == SettingAction::Write) {
+    word += 'w';
+    word += std::to_string(change.logValue);
+  } else {
+    word += 'k';
+  }
+  word += ':';
+  if (change.folder == SettingAction::Write) {
+    word += "s";
+    for (wchar_t c : change.folderValue) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%04X", unsigned(c) & 0xFFFF);
+      word += hex;
+    }
+  } else {
+    word += change.folder == SettingAction::Remove ? "r" : "k";
+  }
+  return word;
+}
+
+bool DecodeLogChange(const std::string& word, LogChange* change) {
+  *change = NoLogChange();
+  const size_t colon = word.find(':', 4);
+  if (word.rfind("log:", 0) != 0 || colon == std::string::npos) return false;
+  const std::string log = word.substr(4, colon - 4);
+  const std::string folder = word.substr(colon + 1);
+  if (log.empty() || folder.empty()) return false;
+  if (log[0] == 'w' && ParseDecimal(log.substr(1), &change->logValue)) {
+    change->log = SettingAction::Write;
+  } else if (log != "k") {
+    return false;
+  }
+  if (folder == "r") {
+    change->folder = SettingAction::Remove;
+  } else if (folder[0] == 's' && (folder.size() - 1) % 4 == 0) {
+    change->folder = SettingAction::Write;
+    for (size_t at = 1; at < folder.size(); at += 4) {
+      const std::string digits = folder.substr(at, 4);
+      if (digits.find_first_not_of("0123456789ABCDEF") != std::string::npos) return false;
+      change->folderValue.push_back(wchar_t(std::strtoul(digits.c_str(), nullptr, 16)));
+    }
+  } else if (folder != "k") {
+    return false;
+  }
+  return true;
+}
+
+ElevatedResult WriteElevated(void* window, const std::vector<SlotChange>& changes,
+                             const LogChange& log) {
   HWND owner = static_cast<HWND>(window);
   const std::string resultName = ResultName();
   HANDLE result = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kResultBytes,
@@ -139,6 +189,9 @@ ElevatedResult WriteElevated(void* window, const std::vector<SlotChange>& change
   }
   std::wstring parameters = L"--write " + Widen(resultName);
   for (const SlotChange& change : changes) parameters += L" " + Widen(EncodeChange(change));
+  if (log.log != SettingAction::Keep || log.folder != SettingAction::Keep) {
+    parameters += L" " + Widen(EncodeLogChange(log));
+  }
 
   wchar_t program[MAX_PATH + 1];
   GetModuleFileNameW(nullptr, program, MAX_PATH + 1);
@@ -191,15 +244,21 @@ ElevatedResult WriteElevated(void* window, const std::vector<SlotChange>& change
 int RunElevatedWrite(const std::vector<std::string>& args) {
   if (args.size() < 2 || args[0].rfind(kResultPrefix, 0) != 0) return kBadCommandLine;
   std::vector<SlotChange> changes;
+  LogChange log = NoLogChange();
   for (size_t i = 1; i < args.size(); ++i) {
     SlotChange change{};
+    if (args[i].rfind("log:", 0) == 0) {
+      // Once, and last.
+      if (i + 1 != args.size() || !DecodeLogChange(args[i], &log)) return kBadCommandLine;
+      continue;
+    }
     if (!DecodeChange(args[i], &change)) return kBadCommandLine;
     changes.push_back(change);
   }
   ApplyFailure failure{};
   std::string message;
   int status = kWritten;
-  if (!ApplySlotChanges(changes, SystemRegistryWrites(), &failure)) {
+  if (!ApplyChanges(changes, log, SystemRegistryWrites(), &failure)) {
     message = ApplyFailureMessage(
         failure, "writing HKEY_LOCAL_MACHINE was refused even with administrator rights");
     status = kRefused;

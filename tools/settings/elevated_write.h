@@ -1,6 +1,6 @@
 // Registry writes that need administrator rights: the window hands them to
 // a copy of itself started elevated ("zqk-settings.exe --write RESULT
-// CHANGE..."), which applies them with their undo and leaves its message in
+// CHANGE... [LOG-CHANGE]"), which applies them with their undo and leaves its message in
 // RESULT, memory the window's process created under that name.
 #pragma once
 
@@ -15,6 +15,12 @@
 std::string EncodeChange(const SlotChange& change);
 bool DecodeChange(const std::string& word, SlotChange* change);
 
+// The log's change as one word: "log:A:F", A k (keep) or w<decimal value>,
+// F k (keep), r (remove) or s<the folder's UTF-16 code units, four hex
+// digits each>.
+std::string EncodeLogChange(const LogChange& change);
+bool DecodeLogChange(const std::string& word, LogChange* change);
+
 enum class ElevatedOutcome { Written, Refused, Declined, NotStarted };
 
 struct ElevatedResult {
@@ -22,9 +28,10 @@ struct ElevatedResult {
   std::string message;  // for Refused and NotStarted
 };
 
-// Starts this program elevated for `changes` (the UAC prompt) and waits for
-// it. `window` owns the prompt and is disabled meanwhile.
-ElevatedResult WriteElevated(void* window, const std::vector<SlotChange>& changes);
+// Starts this program elevated for `changes` and `log` (the UAC prompt) and
+// waits for it. `window` owns the prompt and is disabled meanwhile.
+ElevatedResult WriteElevated(void* window, const std::vector<SlotChange>& changes,
+                             const LogChange& log);
 
 // The elevated side: argv after "--write". Returns the exit status: 0
 // written, 1 refused (the message is in the result memory), 2 bad command

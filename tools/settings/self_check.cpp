@@ -6,6 +6,7 @@
 
 #include "tools/common/file_io.h"
 #include "tools/common/system_error.h"
+#include "tools/settings/selftest_process.h"
 #include "tools/settings/text.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -14,10 +15,6 @@
 #include <stb_image.h>
 
 namespace {
-
-std::wstring Folder(const std::wstring& path) {
-  return path.substr(0, path.find_last_of(L"\\/") + 1);
-}
 
 uint32_t CountLines(const std::string& text, const char* start) {
   uint32_t count = 0;
@@ -52,15 +49,6 @@ bool LoadPng(const std::wstring& path, RgbImage* image) {
 
 CheckRun RunSelfCheck(uint32_t slot, uint32_t width, uint32_t height) {
   CheckRun run{};
-  wchar_t self[MAX_PATH + 1];
-  GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
-  const std::wstring folder = Folder(self);
-  const std::wstring program = folder + L"zqk-selftest.exe";
-  if (GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    run.error = "zqk-selftest.exe is not in " + Narrow(folder) +
-                ", beside zqk-settings.exe, where Check... looks for it";
-    return run;
-  }
   wchar_t tempFolder[MAX_PATH + 1];
   wchar_t framePath[MAX_PATH + 1];
   if (GetTempPathW(MAX_PATH + 1, tempFolder) == 0 ||
@@ -68,53 +56,19 @@ CheckRun RunSelfCheck(uint32_t slot, uint32_t width, uint32_t height) {
     run.error = "no temporary file for the frame: " + SystemErrorText(GetLastError());
     return run;
   }
-  std::wstring commandLine = L"\"" + program + L"\" --slot " + std::to_wstring(slot) + L" --size " +
-                             std::to_wstring(width) + L"x" + std::to_wstring(height) +
-                             L" --frame \"" + framePath + L"\"";
-
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE readEnd = nullptr;
-  HANDLE writeEnd = nullptr;
-  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 0)) {
-    run.error = "cannot make a pipe for the report: " + SystemErrorText(GetLastError());
-    DeleteFileW(framePath);
-    return run;
+  const SelftestProcess process =
+      RunSelftest(L"--slot " + std::to_wstring(slot) + L" --size " + std::to_wstring(width) + L"x" +
+                      std::to_wstring(height) + L" --frame \"" + framePath + L"\"",
+                  "Check...");
+  run.started = process.started;
+  run.error = process.error;
+  run.exitStatus = process.exitStatus;
+  run.report = process.output;
+  if (run.started) {
+    run.passed = CountLines(run.report, "PASS");
+    run.failed = CountLines(run.report, "FAIL");
+    run.haveFrame = LoadPng(framePath, &run.frame);
   }
-  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
-  PROCESS_INFORMATION process{};
-  const BOOL created =
-      CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                     nullptr, folder.c_str(), &startup, &process);
-  const DWORD createError = GetLastError();
-  CloseHandle(writeEnd);
-  if (!created) {
-    CloseHandle(readEnd);
-    DeleteFileW(framePath);
-    run.error = "cannot start zqk-selftest.exe: " + SystemErrorText(createError);
-    return run;
-  }
-  run.started = true;
-  char buffer[4096];
-  DWORD got = 0;
-  while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0) {
-    run.report.append(buffer, got);
-  }
-  CloseHandle(readEnd);
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = 2;
-  GetExitCodeProcess(process.hProcess, &status);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  run.exitStatus = status;
-  run.passed = CountLines(run.report, "PASS");
-  run.failed = CountLines(run.report, "FAIL");
-  run.haveFrame = LoadPng(framePath, &run.frame);
   DeleteFileW(framePath);
   return run;
 }

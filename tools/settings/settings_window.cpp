@@ -1,21 +1,25 @@
 #include "tools/settings/settings_window.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tools/common/file_io.h"
+#include "tools/common/system_error.h"
 #include "tools/settings/control_ids.h"
 #include "tools/settings/elevated_write.h"
 #include "tools/settings/frame_picture.h"
+#include "tools/settings/make_report.h"
 #include "tools/settings/report_window.h"
 #include "tools/settings/self_check.h"
 #include "tools/settings/text.h"
 #include "tools/settings/window_kit.h"
 #include "tools/slots/export.h"
 #include "tools/slots/import_plan.h"
+#include "tools/slots/log_settings.h"
 #include "tools/slots/setting_rules.h"
 #include "tools/slots/show.h"
 #include "tools/slots/slot_key.h"
@@ -24,8 +28,9 @@
 namespace {
 
 constexpr UINT WM_CHECK_DONE = WM_APP + 1;
+constexpr UINT WM_REPORT_DONE = WM_APP + 2;
 constexpr int kClientWidth = 860;
-constexpr int kClientHeight = 394;
+constexpr int kClientHeight = 428;
 constexpr SIZE kPictureBox{344, 210};
 constexpr const wchar_t* kTitle = L"ZQK60OU_DD8 Settings " ZQK_VERSION;
 
@@ -35,7 +40,7 @@ constexpr DWORD kUpDown =
 constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
 
 // In Tab order: the left column top to bottom, the frame size, the notes,
-// then the buttons.
+// the log's row, then the buttons.
 const ControlPlacement kControls[] = {
     {ID_SLOT_LABEL, L"STATIC", L"&Slot:", SS_LEFT, 0, 12, 15, 100, 20},
     {ID_SLOT, WC_COMBOBOXW, L"", WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 0, 116, 12, 70, 150},
@@ -63,14 +68,21 @@ const ControlPlacement kControls[] = {
      500, 18},
     {ID_NOTES, L"EDIT", L"", WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
      WS_EX_CLIENTEDGE, 348, 278, 504, 66},
+    {ID_LOG, L"BUTTON", L"Write a log for &games (for problem reports)",
+     WS_TABSTOP | BS_AUTOCHECKBOX, 0, 12, 355, 330, 20},
+    {ID_LOG_FOLDER, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY, WS_EX_CLIENTEDGE, 348,
+     352, 396, 23},
+    {ID_OPEN_FOLDER, L"BUTTON", L"Open fol&der", kButton, 0, 748, 351, 104, 26},
     {ID_APPLY, L"BUTTON", L"&Apply", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 12, 252, 104, 26},
     {ID_REVERT, L"BUTTON", L"Re&vert", kButton, 0, 120, 252, 104, 26},
     {ID_RESET, L"BUTTON", L"&Reset slot", kButton, 0, 228, 252, 104, 26},
     {ID_IMPORT, L"BUTTON", L"&Import\u2026", kButton, 0, 12, 284, 104, 26},
     {ID_EXPORT, L"BUTTON", L"&Export\u2026", kButton, 0, 120, 284, 104, 26},
     {ID_CHECK, L"BUTTON", L"C&heck\u2026", kButton, 0, 228, 284, 104, 26},
+    {ID_MAKE_REPORT, L"BUTTON", L"Make a re&port\u2026", kButton, 0, 12, 316, 104, 26},
+    {ID_SHOW_REPORT, L"BUTTON", L"Sho&w in folder", kButton, 0, 120, 316, 104, 26},
     {ID_CLOSE, L"BUTTON", L"Cl&ose", kButton, 0, 228, 316, 104, 26},
-    {ID_STATUS, L"EDIT", L"", WS_VSCROLL | ES_MULTILINE | ES_READONLY, WS_EX_CLIENTEDGE, 12, 352,
+    {ID_STATUS, L"EDIT", L"", WS_VSCROLL | ES_MULTILINE | ES_READONLY, WS_EX_CLIENTEDGE, 12, 386,
      840, 34},
 };
 
@@ -82,7 +94,10 @@ constexpr const char* kFrameSizes[] = {"1280x720", "1920x1080", "2560x1440", "38
 struct Form {
   bool valid;          // every value, and the bands' sum, as set accepts them
   bool bandsReadable;  // each band a number within its limits
-  bool changed;        // the fields differ from the slot as it was read
+  bool slotChanged;    // the slot's fields differ from the slot as it was read
+  bool logOn;          // the log's box
+  bool logChanged;     // it differs from the log as it was read
+  bool changed;        // either
   uint32_t value[CONFIG_SETTING_COUNT];
   std::string message[3];  // beside each band field
 };
@@ -99,6 +114,9 @@ struct Window {
   uint32_t frameWidth = 1920;
   uint32_t frameHeight = 1080;
   bool frameValid = true;
+  LogSettings log{};  // as last read
+  bool reporting = false;
+  std::wstring report;  // the last report written, for Show in folder
 };
 
 Window g_window;
@@ -127,7 +145,7 @@ Form ReadForm() {
   // slot read as 49 is unchanged while the box stays checked.
   form.value[SETTING_LEFT_ON_TOP] =
       SendMessageW(Control(ID_LEFT_ON_TOP), BM_GETCHECK, 0, 0) == BST_CHECKED ? 1 : 0;
-  form.changed =
+  form.slotChanged =
       form.value[SETTING_LEFT_ON_TOP] != (g_window.loaded.value[SETTING_LEFT_ON_TOP] != 0 ? 1 : 0);
   for (uint32_t b = 0; b < 3; ++b) {
     const uint32_t setting = SETTING_FIRST_BAND + b;
@@ -135,10 +153,10 @@ Form ReadForm() {
     uint32_t value = 0;
     if (!ParseNumber(text, &value)) {
       form.message[b] = NotANumberMessage(text);
-      form.changed = true;  // the slot as read shows each band as a number
+      form.slotChanged = true;  // the slot as read shows each band as a number
     } else {
       form.message[b] = CheckSettingValue(setting, value);
-      form.changed = form.changed || value != g_window.loaded.value[setting];
+      form.slotChanged = form.slotChanged || value != g_window.loaded.value[setting];
     }
     if (!form.message[b].empty()) {
       form.valid = false;
@@ -146,6 +164,9 @@ Form ReadForm() {
     }
     form.value[setting] = value;
   }
+  form.logOn = SendMessageW(Control(ID_LOG), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  form.logChanged = form.logOn != g_window.log.on;
+  form.changed = form.slotChanged || form.logChanged;
   if (form.bandsReadable) {
     const std::string sum = CheckBandSum(g_window.slot, &form.value[SETTING_FIRST_BAND]);
     if (!sum.empty()) {
@@ -187,14 +208,21 @@ void EnableControl(int id, bool enabled) {
   if (focused && !enabled) SetFocus(Control(ID_SLOT));
 }
 
+bool FolderExists(const std::wstring& folder) {
+  const DWORD attributes =
+      folder.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(folder.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
 // Checks every field, says what is wrong beside it, redraws the picture,
-// allows Revert only while the fields differ from the slot as read, and
+// allows Revert only while the fields differ from the settings as read, and
 // Apply only while they differ and hold values set would write.
 void Refresh() {
   const Form form = ReadForm();
   for (uint32_t b = 0; b < 3; ++b) SetText(kBandMessages[b], form.message[b]);
   EnableControl(ID_APPLY, form.valid && form.changed);
   EnableControl(ID_REVERT, form.changed);
+  EnableControl(ID_OPEN_FOLDER, FolderExists(g_window.log.folder));
   ShowPicture(form);
 }
 
@@ -209,6 +237,7 @@ void ReadFrameSize() {
   }
   SetText(ID_FRAME_MESSAGE, why);
   EnableControl(ID_CHECK, g_window.frameValid && !g_window.checking);
+  EnableControl(ID_MAKE_REPORT, g_window.frameValid && !g_window.reporting);
 }
 
 // Fills the fields and the notes from the registry as the plug-in reads it.
@@ -227,6 +256,24 @@ void LoadSlot(uint32_t slot) {
   Refresh();
 }
 
+// The log's box and its folder from the registry, as the plug-in reads them.
+void LoadLog() {
+  g_window.log = ReadLogSettings();
+  SendMessageW(Control(ID_LOG), BM_SETCHECK, g_window.log.on ? BST_CHECKED : BST_UNCHECKED, 0);
+  const std::wstring folder =
+      g_window.log.folder.empty()
+          ? L"no folder: LOCALAPPDATA is not set"
+          : g_window.log.folder + (g_window.log.named ? L" (named)" : L" (default)");
+  SetWindowTextW(Control(ID_LOG_FOLDER), folder.c_str());
+  Refresh();
+}
+
+std::string LogWords() {
+  if (!g_window.log.on) return "log off";
+  return std::string("log on, into the ") + (g_window.log.named ? "named" : "default") +
+         " folder " + Narrow(g_window.log.folder);
+}
+
 // The window's own writes are refused in the tests' stand-in for a Windows
 // that wants administrator rights.
 class RefusedWrites : public RegistryWrites {
@@ -242,12 +289,13 @@ class RefusedWrites : public RegistryWrites {
 
 // Writes as zqk-config does; where the registry wants administrator rights,
 // asks Windows for them for this one write. Returns false with why.
-bool Write(const std::vector<SlotChange>& changes, std::string* how, std::string* why) {
+bool Write(const std::vector<SlotChange>& changes, const LogChange& log, std::string* how,
+           std::string* why) {
   static RefusedWrites refused;
   RegistryWrites& writes =
       std::getenv(ZQK_SETTINGS_ELEVATION_VARIABLE) != nullptr ? refused : SystemRegistryWrites();
   ApplyFailure failure{};
-  if (ApplySlotChanges(changes, writes, &failure)) {
+  if (ApplyChanges(changes, log, writes, &failure)) {
     *how = "";
     return true;
   }
@@ -256,7 +304,7 @@ bool Write(const std::vector<SlotChange>& changes, std::string* how, std::string
     return false;
   }
   SetStatus("Writing HKEY_LOCAL_MACHINE needs administrator rights: asking Windows for them...");
-  const ElevatedResult result = WriteElevated(g_window.handle, changes);
+  const ElevatedResult result = WriteElevated(g_window.handle, changes, log);
   switch (result.outcome) {
     case ElevatedOutcome::Written:
       *how = " with administrator rights";
@@ -279,25 +327,43 @@ bool Write(const std::vector<SlotChange>& changes, std::string* how, std::string
 bool Apply() {
   const Form form = ReadForm();
   if (!form.valid || !form.changed) return false;
-  SlotChange change = NoChange(g_window.slot);
-  for (uint32_t i = 0; i < CONFIG_SETTING_COUNT; ++i) {
-    change.action[i] = SettingAction::Write;
-    change.value[i] = form.value[i];
+  std::vector<SlotChange> changes;
+  if (form.slotChanged) {
+    SlotChange change = NoChange(g_window.slot);
+    for (uint32_t i = 0; i < CONFIG_SETTING_COUNT; ++i) {
+      change.action[i] = SettingAction::Write;
+      change.value[i] = form.value[i];
+    }
+    change.createKey = true;
+    changes.push_back(change);
   }
-  change.createKey = true;
+  // The box turns the log on or off; a folder named with zqk-config stays.
+  LogChange log = NoLogChange();
+  if (form.logChanged) {
+    log.log = SettingAction::Write;
+    log.logValue = form.logOn ? 1 : 0;
+  }
   std::string how;
   std::string why;
-  if (!Write({change}, &how, &why)) {
+  if (!Write(changes, log, &how, &why)) {
     SetStatus("Not applied: " + why + ".");
     return false;
   }
-  LoadSlot(g_window.slot);
-  SetStatus("Applied" + how + "; read back as the plug-in reads it: " +
-            Numbers(g_window.slot, g_window.loaded) + ".");
+  std::string readBack;
+  if (form.slotChanged) {
+    LoadSlot(g_window.slot);
+    readBack = Numbers(g_window.slot, g_window.loaded);
+  }
+  if (form.logChanged) {
+    LoadLog();
+    readBack += (readBack.empty() ? "" : "; ") + LogWords();
+  }
+  SetStatus("Applied" + how + "; read back as the plug-in reads it: " + readBack + ".");
   return true;
 }
 
 void Revert() {
+  LoadLog();
   LoadSlot(g_window.slot);
   SetStatus("Reread from the registry: " + Numbers(g_window.slot, g_window.loaded) + ".");
 }
@@ -305,7 +371,7 @@ void Revert() {
 void Reset() {
   std::string how;
   std::string why;
-  if (!Write({ResetChange(g_window.slot)}, &how, &why)) {
+  if (!Write({ResetChange(g_window.slot)}, NoLogChange(), &how, &why)) {
     SetStatus("Not reset: " + why + ".");
     return;
   }
@@ -336,7 +402,7 @@ void Import() {
     return;
   }
   std::string how;
-  if (!Write(plan.changes, &how, &why)) {
+  if (!Write(plan.changes, NoLogChange(), &how, &why)) {
     SetStatus("Nothing imported: " + why + "." + IgnoredLines(plan));
     return;
   }
@@ -396,7 +462,9 @@ void Check() {
   g_window.checking = true;
   EnableControl(ID_CHECK, false);
   std::string text = "Checking " + CheckWhat() + " with zqk-selftest.exe...";
-  if (ReadForm().changed) text += " It reads the slot from the registry, not the window's changes.";
+  if (ReadForm().slotChanged) {
+    text += " It reads the slot from the registry, not the window's changes.";
+  }
   SetStatus(text);
 }
 
@@ -408,10 +476,109 @@ void CheckDone(CheckRun* run) {
   delete run;
 }
 
-// Before the slot's changes are dropped: true to go on.
-bool ConfirmLeaving(const std::string& action) {
+// Opens `file` as the shell does (or tells the tests' stand-in).
+void OpenWithShell(const std::wstring& file, const std::wstring& parameters) {
+  const char* standIn = std::getenv(ZQK_SETTINGS_OPENED_VARIABLE);
+  if (standIn != nullptr && standIn[0] != '\0') {
+    if (FILE* record = std::fopen(standIn, "ab")) {
+      std::fputs((Narrow(file) + " " + Narrow(parameters) + "\n").c_str(), record);
+      std::fclose(record);
+    }
+    return;
+  }
+  const INT_PTR result = INT_PTR(ShellExecuteW(g_window.handle, L"open", file.c_str(),
+                                               parameters.empty() ? nullptr : parameters.c_str(),
+                                               nullptr, SW_SHOWNORMAL));
+  if (result <= 32)
+    SetStatus("Cannot open " + Narrow(file) + ": " + SystemErrorText(GetLastError()) + ".");
+}
+
+void OpenLogFolder() {
+  if (!FolderExists(g_window.log.folder)) {
+    Refresh();
+    return;
+  }
+  OpenWithShell(g_window.log.folder, L"");
+}
+
+struct ReportJob {
+  HWND window;
+  std::wstring path;
+  uint32_t slot;
+  uint32_t width;
+  uint32_t height;
+  ReportRun run;
+};
+
+DWORD WINAPI ReportThread(void* parameter) {
+  auto* job = static_cast<ReportJob*>(parameter);
+  job->run = MakeReport(job->path, job->slot, job->width, job->height);
+  if (!PostMessageW(job->window, WM_REPORT_DONE, 0, LPARAM(job))) delete job;
+  return 0;
+}
+
+void StartReport() {
+  if (g_window.reporting || !g_window.frameValid) return;
+  const std::wstring folder = DefaultReportFolder();
+  const std::wstring path =
+      AskForFile(g_window.handle, true, L"Zip files (*.zip)\0*.zip\0All files\0*.*\0",
+                 DefaultReportName().c_str(), L"zip", folder.c_str());
+  if (path.empty()) return;
+  auto* job = new ReportJob{g_window.handle,      path, g_window.slot, g_window.frameWidth,
+                            g_window.frameHeight, {}};
+  HANDLE thread = CreateThread(nullptr, 0, ReportThread, job, 0, nullptr);
+  if (thread == nullptr) {
+    delete job;
+    SetStatus("No report made: no thread for it.");
+    return;
+  }
+  CloseHandle(thread);
+  g_window.reporting = true;
+  EnableControl(ID_MAKE_REPORT, false);
+  std::string text =
+      "Making a report of " + CheckWhat() + " with zqk-selftest.exe into " + Narrow(path) + "...";
+  if (ReadForm().changed)
+    text += " It reads the settings from the registry, not the window's changes.";
+  SetStatus(text);
+}
+
+void ReportDone(ReportJob* job) {
+  g_window.reporting = false;
+  EnableControl(ID_MAKE_REPORT, g_window.frameValid);
+  if (job->run.written) {
+    g_window.report = job->path;
+    EnableControl(ID_SHOW_REPORT, true);
+    SetStatus("Report written to " + Narrow(job->path) +
+              ". Show in folder opens its folder with it selected.");
+  } else {
+    SetStatus("No report made: " + job->run.error + ".");
+  }
+  delete job;
+}
+
+void ShowReportFile() {
+  if (g_window.report.empty()) return;
+  OpenWithShell(L"explorer.exe", L"/select,\"" + g_window.report + L"\"");
+}
+
+// Before the window's changes are dropped: true to go on. Leaving the slot
+// drops the slot's changes only; closing, the log's too.
+bool ConfirmLeaving(const std::string& action, bool closing) {
   const Form form = ReadForm();
-  if (!form.changed) return true;
+  if (!form.slotChanged && !(closing && form.logChanged)) return true;
+  if (!form.slotChanged) {
+    const std::string text =
+        "The log's setting is changed but not applied.\n\nApply it before " + action + "?";
+    switch (MessageBoxW(g_window.handle, Widen(text).c_str(), kTitle,
+                        MB_YESNOCANCEL | MB_ICONQUESTION)) {
+      case IDYES:
+        return Apply();
+      case IDNO:
+        return true;
+      default:
+        return false;
+    }
+  }
   const std::string slot = "Slot " + std::to_string(g_window.slot);
   if (!form.valid) {
     const std::string text = slot +
@@ -436,7 +603,7 @@ bool ConfirmLeaving(const std::string& action) {
 void ChooseSlot() {
   const LRESULT chosen = SendMessageW(Control(ID_SLOT), CB_GETCURSEL, 0, 0);
   if (chosen < 0 || uint32_t(chosen) == g_window.slot) return;
-  if (!ConfirmLeaving("switching to slot " + std::to_string(chosen))) {
+  if (!ConfirmLeaving("switching to slot " + std::to_string(chosen), false)) {
     SendMessageW(Control(ID_SLOT), CB_SETCURSEL, g_window.slot, 0);
     return;
   }
@@ -478,7 +645,17 @@ void OnCommand(int id, int code) {
       if (code == CBN_SELCHANGE) ChooseSlot();
       return;
     case ID_LEFT_ON_TOP:
+    case ID_LOG:
       if (code == BN_CLICKED) Refresh();
+      return;
+    case ID_OPEN_FOLDER:
+      OpenLogFolder();
+      return;
+    case ID_MAKE_REPORT:
+      StartReport();
+      return;
+    case ID_SHOW_REPORT:
+      ShowReportFile();
       return;
     case ID_TOP:
     case ID_MIDDLE:
@@ -528,6 +705,14 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CHECK_DONE:
       CheckDone(reinterpret_cast<CheckRun*>(lParam));
       return 0;
+    case WM_REPORT_DONE:
+      ReportDone(reinterpret_cast<ReportJob*>(lParam));
+      return 0;
+    case WM_ACTIVATE:
+      // A game may have made the log's folder meanwhile.
+      if (LOWORD(wParam) != WA_INACTIVE)
+        EnableControl(ID_OPEN_FOLDER, FolderExists(g_window.log.folder));
+      break;
     case WM_DPICHANGED: {
       g_window.dpi = HIWORD(wParam);
       const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
@@ -539,7 +724,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     }
     case WM_CLOSE:
-      if (ConfirmLeaving("closing")) DestroyWindow(window);
+      if (ConfirmLeaving("closing", true)) DestroyWindow(window);
       return 0;
     case WM_DESTROY:
       if (g_window.font != nullptr) DeleteObject(g_window.font);
@@ -589,6 +774,8 @@ bool OpenSettingsWindow(HINSTANCE instance, int show) {
   }
   SendMessageW(Control(ID_FRAME), CB_SETCURSEL, 0, 0);
   ReadFrameSize();
+  EnableWindow(Control(ID_SHOW_REPORT), FALSE);
+  LoadLog();
   LoadSlot(0);
   SetStatus(
       "Slot 0 read as the plug-in reads it. Apply writes the slot's four values to "

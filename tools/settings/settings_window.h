@@ -1,6 +1,6 @@
 // The settings window: one slot's four settings, the frame they make, the
-// slot's notes, and the buttons that write, reread, reset, import, export and
-// check.
+// slot's notes, the log's switch and folder, and the buttons that write,
+// reread, reset, import, export, check and make a report.
 #pragma once
 
 #include <windows.h>

@@ -226,7 +226,7 @@ std::wstring ControlText(HWND control) {
 }
 
 std::wstring AskForFile(HWND owner, bool save, const wchar_t* filter, const wchar_t* defaultName,
-                        const wchar_t* defaultExtension) {
+                        const wchar_t* defaultExtension, const wchar_t* initialFolder) {
   const char* standIn = std::getenv(ZQK_SETTINGS_FILE_VARIABLE);
   if (standIn != nullptr && standIn[0] != '\0') return Widen(standIn);
   std::vector<wchar_t> path(32768, L'\0');
@@ -238,6 +238,7 @@ std::wstring AskForFile(HWND owner, bool save, const wchar_t* filter, const wcha
   dialog.lpstrFile = path.data();
   dialog.nMaxFile = DWORD(path.size());
   dialog.lpstrDefExt = defaultExtension;
+  if (initialFolder != nullptr && initialFolder[0] != L'\0') dialog.lpstrInitialDir = initialFolder;
   dialog.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR |
                  (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
   const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);

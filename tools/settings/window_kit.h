@@ -63,7 +63,7 @@ void LeaveDialogKeysToWindow(HWND edit);
 // keys send to move the focus, a label's mnemonic among them.
 void MoveFocus(HWND window, WPARAM wParam, LPARAM lParam);
 
-// The file the user picks in the standard dialog (or the tests' stand-in);
-// empty when none.
+// The file the user picks in the standard dialog (or the tests' stand-in),
+// starting in `initialFolder` when given; empty when none.
 std::wstring AskForFile(HWND owner, bool save, const wchar_t* filter, const wchar_t* defaultName,
-                        const wchar_t* defaultExtension);
+                        const wchar_t* defaultExtension, const wchar_t* initialFolder = nullptr);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "tools/common/system_error.h"
+#include "tools/slots/log_settings.h"
 
 namespace {
 
@@ -215,7 +216,78 @@ bool ApplyOne(const SlotChange& change, Journal& journal, Failed* failed) {
   return true;
 }
 
+// The stored value named `name` without regard to case, as the registry
+// itself matches names; null when there is none.
+const KeyValue* FindByName(const KeyContents& contents, const std::wstring& name) {
+  for (const KeyValue& value : contents.values) {
+    if (_wcsicmp(value.storedName.c_str(), name.c_str()) == 0) return &value;
+  }
+  return nullptr;
+}
+
+// Writes one value of the parent key, remembering what it held before.
+long PutValue(Journal& journal, const std::string& path, const KeyContents& before,
+              const std::wstring& name, uint32_t type, const std::vector<uint8_t>& data,
+              Failed* failed) {
+  RegistryWrites& writes = journal.writes();
+  std::function<long()> undo;
+  if (const KeyValue* old = FindByName(before, name)) {
+    undo = [&writes, path, value = *old] {
+      return writes.SetValue(path, value.storedName, value.type, value.storedData);
+    };
+  } else {
+    undo = [&writes, path, name] { return writes.DeleteValue(path, name); };
+  }
+  const long status = journal.Do([&] { return writes.SetValue(path, name, type, data); },
+                                 std::move(undo), Describe(path, name));
+  if (status != ERROR_SUCCESS) *failed = {status, Describe(path, name)};
+  return status;
+}
+
+bool ApplyLog(const LogChange& change, Journal& journal, Failed* failed) {
+  if (change.log == SettingAction::Keep && change.folder == SettingAction::Keep) return true;
+  const std::string path = SlotsParentPath();
+  const KeyContents before = ReadKeyContents(path);
+  const bool anyWrite = change.log == SettingAction::Write || change.folder == SettingAction::Write;
+  if (before.openStatus == ERROR_FILE_NOT_FOUND && anyWrite) {
+    const long status = CreateKeyChain(journal, path);
+    if (status != ERROR_SUCCESS) {
+      *failed = {status, Describe(path, L"")};
+      return false;
+    }
+  }
+  // The folder first, so that the log is never on into the folder it had.
+  const std::wstring folderName = Widen(kLogFolderValueName);
+  if (change.folder == SettingAction::Write) {
+    std::vector<uint8_t> data;
+    for (wchar_t c : change.folderValue) {
+      data.push_back(static_cast<uint8_t>(c));
+      data.push_back(static_cast<uint8_t>(c >> 8));
+    }
+    data.insert(data.end(), {0, 0});
+    if (PutValue(journal, path, before, folderName, REG_SZ, data, failed) != ERROR_SUCCESS) {
+      return false;
+    }
+  } else if (change.folder == SettingAction::Remove) {
+    if (const KeyValue* old = FindByName(before, folderName)) {
+      const long status = RemoveValue(journal, path, *old);
+      if (status != ERROR_SUCCESS) {
+        *failed = {status, Describe(path, old->storedName)};
+        return false;
+      }
+    }
+  }
+  if (change.log == SettingAction::Write &&
+      PutValue(journal, path, before, Widen(kLogValueName), REG_DWORD, DwordBytes(change.logValue),
+               failed) != ERROR_SUCCESS) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+LogChange NoLogChange() { return LogChange{SettingAction::Keep, 0, SettingAction::Keep, L""}; }
 
 RegistryWrites& SystemRegistryWrites() {
   static Advapi32Writes writes;
@@ -252,6 +324,11 @@ std::string ApplyFailureMessage(const ApplyFailure& failure, const std::string& 
 
 bool ApplySlotChanges(const std::vector<SlotChange>& changes, RegistryWrites& writes,
                       ApplyFailure* failure) {
+  return ApplyChanges(changes, NoLogChange(), writes, failure);
+}
+
+bool ApplyChanges(const std::vector<SlotChange>& changes, const LogChange& log,
+                  RegistryWrites& writes, ApplyFailure* failure) {
   // A stored name with a NUL in it cannot be passed to the registry functions
   // (they would name a different value), so such a value is refused before
   // anything is written.
@@ -272,16 +349,17 @@ bool ApplySlotChanges(const std::vector<SlotChange>& changes, RegistryWrites& wr
     }
   }
   Journal journal(writes);
+  Failed failed{};
+  bool applied = true;
   for (const SlotChange& change : changes) {
-    Failed failed{};
-    if (!ApplyOne(change, journal, &failed)) {
-      failure->status = failed.status;
-      failure->what = failed.what;
-      failure->unnameable = false;
-      failure->restoreError.clear();
-      failure->restored = journal.Rollback(&failure->restoreError);
-      return false;
-    }
+    applied = applied && ApplyOne(change, journal, &failed);
   }
-  return true;
+  applied = applied && ApplyLog(log, journal, &failed);
+  if (applied) return true;
+  failure->status = failed.status;
+  failure->what = failed.what;
+  failure->unnameable = false;
+  failure->restoreError.clear();
+  failure->restored = journal.Rollback(&failure->restoreError);
+  return false;
 }

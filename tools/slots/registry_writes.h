@@ -42,6 +42,16 @@ SlotChange NoChange(uint32_t slot);
 // Every setting removed, and the key too when nothing else is left in it.
 SlotChange ResetChange(uint32_t slot);
 
+// What one command does to the log's two values in the slots' parent key.
+struct LogChange {
+  SettingAction log;  // Keep or Write
+  uint32_t logValue;
+  SettingAction folder;  // Keep, Write or Remove
+  std::wstring folderValue;
+};
+
+LogChange NoLogChange();
+
 struct ApplyFailure {
   long status;               // the refused write's Win32 status
   std::string what;          // the write, e.g. HKEY_LOCAL_MACHINE\...\0 "LeftOnTop"
@@ -58,6 +68,12 @@ struct ApplyFailure {
 // says what failed.
 bool ApplySlotChanges(const std::vector<SlotChange>& changes, RegistryWrites& writes,
                       ApplyFailure* failure);
+
+// The same, then the log change: "Log" written as a REG_DWORD, "LogFolder"
+// as a REG_SZ or removed, under the slots' parent key (created when
+// missing), all undone with the slots' writes if one fails.
+bool ApplyChanges(const std::vector<SlotChange>& changes, const LogChange& log,
+                  RegistryWrites& writes, ApplyFailure* failure);
 
 // The failure in words: why (`accessDenied` when the registry refused for
 // want of rights), then "nothing was changed" or what is left half-changed.

@@ -667,6 +667,294 @@ TEST_F(Config, DeletingTheParentKeyResetsEverySlotAndNothingElse) {
   EXPECT_EQ(DumpTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZQK\\Other"), other);
 }
 
+// Removes a folder and everything in it; a missing one is fine.
+void RemoveFolder(const std::string& folder) {
+  WIN32_FIND_DATAA found{};
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = found.cFileName;
+      if (name == "." || name == "..") continue;
+      const std::string path = folder + "\\" + name;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveFolder(path);
+      } else {
+        DeleteFileA(path.c_str());
+      }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryA(folder.c_str());
+}
+
+std::string FreshFolder(const char* name) {
+  const std::string folder = TempPath(name);
+  RemoveFolder(folder);
+  EXPECT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+  return folder;
+}
+
+// A file written `year` (or now, for 0) as its last-write time.
+void PutFile(const std::string& path, WORD year) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+  DWORD written = 0;
+  WriteFile(file, "x\n", 2, &written, nullptr);
+  if (year != 0) {
+    SYSTEMTIME time{year, 6, 0, 1, 12, 0, 0, 0};
+    FILETIME stamp{};
+    SystemTimeToFileTime(&time, &stamp);
+    SetFileTime(file, nullptr, nullptr, &stamp);
+  }
+  CloseHandle(file);
+}
+
+// The parent key's dump as `log` leaves it: "Log" and, when given, "LogFolder".
+std::string LogValues(uint32_t log, const std::string& folder = "") {
+  std::string text = "[" + kParent + "]\n  Log type 4: ";
+  char bytes[16];
+  std::snprintf(bytes, sizeof bytes, "%02x 00 00 00", log);
+  text += std::string(bytes) + "\n";
+  if (!folder.empty()) {
+    text += "  LogFolder type 1:";
+    for (char c : folder + '\0') {
+      std::snprintf(bytes, sizeof bytes, " %02x 00", uint8_t(c));
+      text += bytes;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+std::string LogShow(bool on, const std::string& folder, const char* kind, const char* writable,
+                    const std::string& newest = "none") {
+  return std::string("log: ") + (on ? "on" : "off") + "\nfolder: " + folder + " (" + kind +
+         ")\nwritable: " + writable + "\nnewest: " + newest + "\n";
+}
+
+const char kWritable[] = "yes (a test file was made in it and removed)";
+
+// The log's tests run with LOCALAPPDATA in a folder of their own.
+class Log : public Config {
+ protected:
+  void SetUp() override {
+    Config::SetUp();
+    appData_ = FreshFolder("appdata");
+    SetEnvironmentVariableA("LOCALAPPDATA", appData_.c_str());
+    SetEnvironmentVariableA("ZQK60OU_DD8_LOG", nullptr);
+    defaultFolder_ = appData_ + "\\ZQK60OU_DD8";
+    named_ = FreshFolder("logs");
+  }
+  void TearDown() override {
+    RemoveFolder(appData_);
+    RemoveFolder(named_);
+    Config::TearDown();
+  }
+  std::string appData_;
+  std::string defaultFolder_;
+  std::string named_;
+};
+
+TEST_F(Log, OnOffAndAFolderWriteTheParentKeyAndLeaveShowAsItWas) {
+  const std::string shown = RunTool({"show"}).out;
+  struct Step {
+    std::vector<std::string> args;
+    std::string values;  // the parent key's dump afterwards
+    std::string out;
+  };
+  const Step steps[] = {
+      {{"log", "on", named_}, LogValues(1, named_), LogShow(true, named_, "named", kWritable)},
+      {{"log", "off"}, LogValues(0, named_), LogShow(false, named_, "named", kWritable)},
+      // Without a folder the named one goes, and the default is made.
+      {{"log", "on"}, LogValues(1), LogShow(true, defaultFolder_, "default", kWritable)},
+      {{"log", "on", named_ + "\\\\"},
+       LogValues(1, named_),
+       LogShow(true, named_, "named", kWritable)},
+      {{"log", "on", "C:\\"}, LogValues(1, "C:\\"), LogShow(true, "C:\\", "named", kWritable)},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.args.size() > 2 ? step.args[2] : step.args[1]);
+    const RunResult run = RunTool(step.args);
+    ASSERT_EQ(run.status, CONFIG_EXIT_OK) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, step.out);
+    EXPECT_EQ(DumpTree(HKEY_LOCAL_MACHINE, kParent), step.values);
+    EXPECT_EQ(RunTool({"log", "show"}).out, step.out);
+    EXPECT_EQ(RunTool({"show"}).out, shown);
+  }
+  // The slots' values stay beside the log's.
+  ASSERT_EQ(RunTool({"set", "1", "MidBlackLines=4"}).status, CONFIG_EXIT_OK);
+  ASSERT_EQ(RunTool({"log", "off"}).status, CONFIG_EXIT_OK);
+  EXPECT_EQ(RunTool({"show", "1"}).out, kHeader + SlotLine(1, 0, 0, 4, 0));
+  ASSERT_EQ(RunTool({"reset", "all"}).status, CONFIG_EXIT_OK);
+  EXPECT_EQ(DumpTree(HKEY_LOCAL_MACHINE, kParent), LogValues(0, "C:\\"));
+}
+
+TEST_F(Log, ShowSaysWhereTheLogGoesAndWhetherItCan) {
+  PutFile(named_ + "\\older.log", 2020);
+  PutFile(named_ + "\\newest.LOG", 2021);
+  PutFile(named_ + "\\notes.txt", 0);
+  PutFile(named_ + "\\game.logs", 0);
+  ASSERT_TRUE(CreateDirectoryA((named_ + "\\folder.log").c_str(), nullptr));
+  const std::string file = named_ + "\\notes.txt";
+  struct Case {
+    const char* label;
+    std::vector<StoredValue> values;  // in the parent key
+    const char* appData;              // LOCALAPPDATA; null: the test's own
+    std::string out;
+  };
+  auto folderValue = [](const std::string& path) {
+    std::vector<uint8_t> data;
+    for (char c : path + '\0') data.insert(data.end(), {uint8_t(c), 0});
+    return StoredValue{L"LogFolder", REG_SZ, data};
+  };
+  const Case cases[] = {
+      {"nothing written",
+       {},
+       nullptr,
+       LogShow(false, defaultFolder_, "default",
+               "no (the folder is not made yet: the plug-in "
+               "makes it for its first log)")},
+      {"named, with logs",
+       {Dword(L"Log", 7), folderValue(named_)},
+       nullptr,
+       LogShow(true, named_, "named", kWritable, named_ + "\\newest.LOG")},
+      {"an empty folder name",
+       {Dword(L"LOG", 1), folderValue("")},
+       nullptr,
+       LogShow(true, defaultFolder_, "default",
+               "no (the folder is not made yet: the plug-in makes it for its first log)")},
+      {"a missing folder",
+       {folderValue("C:\\no-such-zqk-folder")},
+       nullptr,
+       LogShow(false, "C:\\no-such-zqk-folder", "named",
+               "no (the folder does not exist, and a named folder is not made)")},
+      {"a file",
+       {Dword(L"Log", 1), folderValue(file)},
+       nullptr,
+       LogShow(true, file, "named", "no (the folder is a file, not a folder)")},
+      {"a relative folder",
+       {folderValue("logs")},
+       nullptr,
+       LogShow(false, "logs", "named",
+               "no (the folder is not a full path: it must begin X:\\ or \\\\server\\share\\)")},
+      {"no LOCALAPPDATA",
+       {Dword(L"Log", 1)},
+       "",
+       LogShow(true, "none", "default",
+               "no (LOCALAPPDATA is not set, so there is no default folder)")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ClearAll();
+    for (const StoredValue& value : c.values) {
+      PutValue(HKEY_LOCAL_MACHINE, kParent, value.name, value.type, value.data);
+    }
+    if (c.appData != nullptr) SetEnvironmentVariableA("LOCALAPPDATA", nullptr);
+    const RunResult run = RunTool({"log", "show"});
+    SetEnvironmentVariableA("LOCALAPPDATA", appData_.c_str());
+    EXPECT_EQ(run.status, CONFIG_EXIT_OK);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, "");
+  }
+  // The variable is shown, and said to win, where it is set.
+  SetEnvironmentVariableA("ZQK60OU_DD8_LOG", "D:\\game logs");
+  const RunResult run = RunTool({"log", "show"});
+  SetEnvironmentVariableA("ZQK60OU_DD8_LOG", nullptr);
+  EXPECT_EQ(run.out.substr(run.out.find("environment:")),
+            "environment: ZQK60OU_DD8_LOG=D:\\game logs\n"
+            "  note: the variable wins over the registry in every process it is set in: a game "
+            "started with it logs into the folder it names\n");
+}
+
+TEST_F(Log, ABadFolderOrCommandLineWritesNothing) {
+  const std::string file = named_ + "\\file.log";
+  PutFile(file, 0);
+  const std::string tooLong = "C:\\" + std::string(160, 'a');  // 163 + 1 + 97 = 261
+  const std::string longest = "C:\\" + std::string(158, 'a');  // fits: checked for existence
+  const std::string notFull = "is not a full path: it must begin X:\\ or \\\\server\\share\\";
+  const std::string device =
+      "is a device path (beginning \\\\?\\ or \\\\.\\), which the log does "
+      "not take";
+  const std::string reserved =
+      ", a reserved device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9)";
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"log", "on", "logs"}, "log folder 'logs' " + notFull},
+      {{"log", "on", "C:logs"}, "log folder 'C:logs' " + notFull},
+      {{"log", "on", "C:/logs"}, "log folder 'C:/logs' " + notFull},
+      {{"log", "on", "\\\\server"}, "log folder '\\\\server' " + notFull},
+      {{"log", "on", "\\\\server\\\\x"}, "log folder '\\\\server\\\\x' " + notFull},
+      {{"log", "on", ""}, "log folder '' is empty"},
+      {{"log", "on", "\\\\?\\C:\\logs"}, "log folder '\\\\?\\C:\\logs' " + device},
+      {{"log", "on", "\\\\.\\C:\\logs"}, "log folder '\\\\.\\C:\\logs' " + device},
+      {{"log", "on", "C:\\games\\CON"}, "log folder 'C:\\games\\CON' holds 'CON'" + reserved},
+      {{"log", "on", "C:\\lpt9.txt\\x"},
+       "log folder 'C:\\lpt9.txt\\x' holds 'lpt9.txt'" + reserved},
+      {{"log", "on", "\\\\srv\\share\\Aux"},
+       "log folder '\\\\srv\\share\\Aux' holds 'Aux'" + reserved},
+      {{"log", "on", tooLong},
+       "log folder '" + tooLong +
+           "' is too long: a log file's path in it would have 261 characters, more than 259"},
+      {{"log", "on", longest},
+       "log folder '" + longest + "' does not exist, and a named folder is not made"},
+      {{"log", "on", "C:\\no-such-zqk-folder"},
+       "log folder 'C:\\no-such-zqk-folder' does not exist, and a named folder is not made"},
+      {{"log", "on", file}, "log folder '" + file + "' is a file, not a folder"},
+      {{"log"}, "log needs on, off or show (zqk-config --help lists the commands)"},
+      {{"log", "up"}, "log takes on, off or show, not 'up' (zqk-config --help lists the commands)"},
+      {{"log", "on", named_, named_},
+       "log on takes at most one folder (zqk-config --help lists the commands)"},
+      {{"log", "off", named_}, "log off takes nothing more (zqk-config --help lists the commands)"},
+      {{"log", "show", "0"}, "log show takes nothing more (zqk-config --help lists the commands)"},
+  };
+  PutDword(HKEY_LOCAL_MACHINE, kParent, L"Log", 0);
+  const std::string before = DumpAll();
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(args.size() > 2 ? args[2] : args.back());
+    const RunResult run = RunTool(args);
+    EXPECT_EQ(run.status, CONFIG_EXIT_USAGE);
+    EXPECT_EQ(run.err, "zqk-config: " + message + "\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(DumpAll(), before);
+  }
+}
+
+TEST_F(Log, ARefusedWritePutsBackWhatTheCommandChanged) {
+  const std::string admin =
+      "zqk-config: writing HKEY_LOCAL_MACHINE needs an administrator command prompt; nothing was "
+      "changed\n";
+  struct Case {
+    bool seeded;  // Log=0 and LogFolder in the parent key beforehand; else an empty registry
+    std::vector<std::string> args;
+    int failAt;
+  };
+  const Case cases[] = {
+      {true, {"log", "on", named_}, 1},  // the folder
+      {true, {"log", "on", named_}, 2},  // Log, after the folder was written
+      {true, {"log", "on"}, 2},          // Log, after the folder was removed
+      {true, {"log", "off"}, 1},
+      {false, {"log", "on", named_}, 3},  // the key was made and the folder written
+      {false, {"log", "off"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back() + " (write " + std::to_string(c.failAt) + " fails)");
+    ClearAll();
+    if (c.seeded) {
+      PutDword(HKEY_LOCAL_MACHINE, kParent, L"Log", 0);
+      PutString(HKEY_LOCAL_MACHINE, kParent, L"LogFolder", "C:\\earlier");
+    }
+    const std::string before = DumpAll();
+    FailingWrites writes(c.failAt, ERROR_ACCESS_DENIED, false);
+    const RunResult run = RunTool(c.args, writes);
+    EXPECT_EQ(run.status, CONFIG_EXIT_REFUSED);
+    EXPECT_EQ(run.err, admin);
+    EXPECT_EQ(run.out, "");
+    EXPECT_GE(writes.calls(), c.failAt);
+    EXPECT_EQ(DumpAll(), before);
+  }
+  EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZQK"));
+}
+
 // The built program, started as a process of its own: exit statuses reach
 // the caller.
 TEST_F(Config, TheProgramExitsWithItsStatus) {

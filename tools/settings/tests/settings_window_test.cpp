@@ -114,16 +114,27 @@ std::string WithCrLf(const std::string& text) {
 class SettingsWindow {
  public:
   using Environment = std::vector<std::pair<const char*, std::string>>;
-  explicit SettingsWindow(const Environment& environment = {}) {
-    for (const auto& [name, value] : environment) SetEnvironmentVariableA(name, value.c_str());
+  // `folder`: where the zqk-settings.exe to start is; the build folder when
+  // empty.
+  explicit SettingsWindow(const Environment& environment = {}, const std::string& folder = "") {
+    // Set for the program only: the test's own values come back after.
+    std::vector<std::pair<const char*, std::string>> kept;
+    for (const auto& [name, value] : environment) {
+      char was[32768];
+      const DWORD length = GetEnvironmentVariableA(name, was, sizeof was);
+      kept.push_back({name, length > 0 && length < sizeof was ? std::string(was, length) : ""});
+      SetEnvironmentVariableA(name, value.c_str());
+    }
     std::string commandLine = "\"";
-    commandLine += ProgramFolder();
+    commandLine += folder.empty() ? ProgramFolder() : folder;
     commandLine += "zqk-settings.exe\"";
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0,
                                         nullptr, nullptr, &startup, &process_);
-    for (const auto& entry : environment) SetEnvironmentVariableA(entry.first, nullptr);
+    for (const auto& [name, value] : kept) {
+      SetEnvironmentVariableA(name, value.empty() ? nullptr : value.c_str());
+    }
     EXPECT_TRUE(started) << GetLastError();
     if (!started) return;
     WaitFor([&] {
@@ -442,6 +453,189 @@ TEST_F(Settings, AWriteThatNeedsAdministratorRightsAsksWindowsForThem) {
   }
 }
 
+// Removes a folder and everything in it; a missing one is fine.
+void RemoveFolder(const std::string& folder) {
+  WIN32_FIND_DATAA found{};
+  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::string name = found.cFileName;
+      if (name == "." || name == "..") continue;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveFolder(folder + "\\" + name);
+      } else {
+        DeleteFileA((folder + "\\" + name).c_str());
+      }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryA(folder.c_str());
+}
+
+std::string FreshFolder(const char* name) {
+  const std::string folder = TempPath(name);
+  RemoveFolder(folder);
+  EXPECT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
+  return folder;
+}
+
+std::string ReadText(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  std::string message;
+  if (!ReadWholeFile(path.c_str(), 1 << 20, &bytes, &message)) return "(" + message + ")";
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// The parent key's own values as a dump shows them.
+std::string ParentWith(const std::string& values) { return "[" + kParent + "]\n" + values; }
+const char kLogOn[] = "  Log type 4: 01 00 00 00\n";
+const char kLogOff[] = "  Log type 4: 00 00 00 00\n";
+
+std::string FolderValue(const std::string& folder) {
+  std::string text = "  LogFolder type 1:";
+  for (char c : folder + '\0') {
+    char byte[8];
+    std::snprintf(byte, sizeof byte, " %02x 00", uint8_t(c));
+    text += byte;
+  }
+  return text + "\n";
+}
+
+TEST_F(Settings, TheLogsBoxIsAppliedAndRevertedWithTheSlot) {
+  const std::string appData = FreshFolder("appdata");
+  const std::string named = FreshFolder("logs");
+  const std::string opened = TempPath("opened.txt");
+  DeleteFileA(opened.c_str());
+  const std::string defaultFolder = appData + "\\ZQK60OU_DD8";
+  {
+    SettingsWindow run(SettingsWindow::Environment{{"LOCALAPPDATA", appData},
+                                                   {ZQK_SETTINGS_OPENED_VARIABLE, opened}});
+    ASSERT_NE(run.window(), nullptr);
+    EXPECT_EQ(SendMessageW(run.Control(ID_LOG), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(run.Text(ID_LOG_FOLDER), defaultFolder + " (default)");
+    EXPECT_FALSE(run.Enabled(ID_OPEN_FOLDER));  // not made yet
+    EXPECT_FALSE(run.Enabled(ID_APPLY));
+
+    // The box alone is a change: Apply writes "Log" and no slot.
+    run.Click(ID_LOG);
+    EXPECT_TRUE(run.Enabled(ID_APPLY));
+    EXPECT_TRUE(run.Enabled(ID_REVERT));
+    run.Click(ID_APPLY);
+    EXPECT_EQ(Dump(), ParentWith(kLogOn));
+    EXPECT_EQ(run.Text(ID_STATUS),
+              "Applied; read back as the plug-in reads it: log on, into the default folder " +
+                  defaultFolder + ".");
+    EXPECT_FALSE(run.Enabled(ID_APPLY));
+
+    // Revert rereads the box and the folder zqk-config named meanwhile.
+    PutString(HKEY_LOCAL_MACHINE, kParent, L"LogFolder", named);
+    run.Click(ID_LOG);
+    run.Click(ID_REVERT);
+    EXPECT_EQ(SendMessageW(run.Control(ID_LOG), BM_GETCHECK, 0, 0), BST_CHECKED);
+    EXPECT_EQ(run.Text(ID_LOG_FOLDER), named + " (named)");
+    EXPECT_FALSE(run.Enabled(ID_APPLY));
+    ASSERT_TRUE(run.Enabled(ID_OPEN_FOLDER));
+    run.Click(ID_OPEN_FOLDER);
+    EXPECT_EQ(ReadText(opened), named + " \n");
+
+    // Off with a slot's change: both in one Apply; the named folder stays.
+    run.Click(ID_LOG);
+    run.Type(ID_TOP, "6");
+    run.Click(ID_APPLY);
+    EXPECT_EQ(Dump(), ParentWith(kLogOff + FolderValue(named)) +
+                          FourDwords(0, 0, 6, 0, 0).substr(kParent.size() + 3));
+    EXPECT_EQ(run.Text(ID_STATUS),
+              "Applied; read back as the plug-in reads it: slot 0: LeftOnTop=0 TopBlackLines=6 "
+              "MidBlackLines=0 BottomBlackLines=0; log off.");
+
+    // Closing with the box changed asks; No writes nothing.
+    const std::string before = Dump();
+    run.Click(ID_LOG);
+    PostMessageW(run.window(), WM_CLOSE, 0, 0);
+    EXPECT_EQ(AnswerMessageBox(run, IDNO),
+              "The log's setting is changed but not applied.\n\nApply it before closing?");
+    EXPECT_TRUE(run.Exited(10000));
+    EXPECT_EQ(Dump(), before);
+  }
+  // Through the administrator's copy of the program, as a standard user.
+  RemoveTree(HKEY_LOCAL_MACHINE, kParent);
+  {
+    SettingsWindow run(SettingsWindow::Environment{{"LOCALAPPDATA", appData},
+                                                   {ZQK_SETTINGS_ELEVATION_VARIABLE, "accept"}});
+    ASSERT_NE(run.window(), nullptr);
+    run.Click(ID_LOG);
+    run.Click(ID_APPLY);
+    EXPECT_EQ(run.Text(ID_STATUS),
+              "Applied with administrator rights; read back as the plug-in reads it: log on, into "
+              "the default folder " +
+                  defaultFolder + ".");
+    EXPECT_EQ(Dump(), ParentWith(kLogOn));
+  }
+  DeleteFileA(opened.c_str());
+  RemoveFolder(appData);
+  RemoveFolder(named);
+}
+
+// Make a report... runs zqk-selftest.exe from the program's own folder: a
+// copy of zqk-settings.exe beside the tests' stand-in for it.
+TEST_F(Settings, MakeAReportRunsTheSelfTestAndOffersTheFile) {
+  const std::string withStub = FreshFolder("with-stub") + "\\";
+  const std::string without = FreshFolder("without-selftest") + "\\";
+  for (const std::string& folder : {withStub, without}) {
+    ASSERT_TRUE(CopyFileA((ProgramFolder() + "zqk-settings.exe").c_str(),
+                          (folder + "zqk-settings.exe").c_str(), FALSE));
+  }
+  ASSERT_TRUE(CopyFileA((ProgramFolder() + "zqk_settings_stub_selftest.exe").c_str(),
+                        (withStub + "zqk-selftest.exe").c_str(), FALSE));
+  const std::string report = TempPath("report.zip");
+  const std::string opened = TempPath("opened.txt");
+  struct Case {
+    const char* label;
+    std::string folder;
+    const char* stub;  // ZQK_STUB_SELFTEST
+    std::string status;
+  };
+  const Case cases[] = {
+      {"written", withStub, "",
+       "Report written to " + report + ". Show in folder opens its folder with it selected."},
+      {"refused", withStub, "fail",
+       "No report made: zqk-selftest: cannot write the report: the disk is full (exit status "
+       "1)."},
+      {"no self-test", without, "",
+       "No report made: zqk-selftest.exe is not in " + without +
+           ", beside zqk-settings.exe, where Make a report... looks for it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    DeleteFileA(report.c_str());
+    DeleteFileA(opened.c_str());
+    SettingsWindow run(SettingsWindow::Environment{{ZQK_SETTINGS_FILE_VARIABLE, report},
+                                                   {ZQK_SETTINGS_OPENED_VARIABLE, opened},
+                                                   {"ZQK_STUB_SELFTEST", c.stub}},
+                       c.folder);
+    ASSERT_NE(run.window(), nullptr);
+    run.Choose(ID_SLOT, 2);
+    run.TypeFrameSize("640x360");
+    EXPECT_FALSE(run.Enabled(ID_SHOW_REPORT));
+    run.Click(ID_MAKE_REPORT);
+    EXPECT_TRUE(WaitFor([&] { return run.Enabled(ID_MAKE_REPORT); })) << run.Text(ID_STATUS);
+    EXPECT_EQ(run.Text(ID_STATUS), c.status);
+    const bool written = c.status.rfind("Report written", 0) == 0;
+    EXPECT_EQ(run.Enabled(ID_SHOW_REPORT), written);
+    if (!written) {
+      EXPECT_EQ(GetFileAttributesA(report.c_str()), INVALID_FILE_ATTRIBUTES);
+      continue;
+    }
+    EXPECT_EQ(ReadText(report), "--report " + report + " --slot 2 --size 640x360");
+    run.Click(ID_SHOW_REPORT);
+    EXPECT_EQ(ReadText(opened), "explorer.exe /select,\"" + report + "\"\n");
+  }
+  DeleteFileA(report.c_str());
+  DeleteFileA(opened.c_str());
+  RemoveFolder(withStub.substr(0, withStub.size() - 1));
+  RemoveFolder(without.substr(0, without.size() - 1));
+}
+
 // Runs `zqk-settings.exe ARGUMENTS` to its end; returns its exit status.
 DWORD RunProgram(const std::string& arguments) {
   std::string commandLine = "\"";
@@ -498,6 +692,20 @@ TEST_F(Settings, TheElevatedCopyAnswersThroughNamedMemoryOnly) {
   EXPECT_EQ(RunProgram("--write \"" + file + "\" 0:w1,k,k,k:c"), 2u);
   EXPECT_EQ(GetFileAttributesA(file.c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(Dump(), before);
+
+  // The log's word comes last, its folder as UTF-16 code units in hex
+  // ("C:\L"); a bad one, or one not last, writes nothing.
+  const std::string logMemoryName = memoryName + "-log";
+  HANDLE logMemory = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64 * 1024,
+                                        logMemoryName.c_str());
+  ASSERT_NE(logMemory, nullptr);
+  for (const char* words : {"log:w1:s004", "log:w1:r 1:k,k,k,k:-", "log:x:k"}) {
+    EXPECT_EQ(RunProgram("--write " + logMemoryName + " " + words), 2u) << words;
+  }
+  EXPECT_EQ(Dump(), before);
+  EXPECT_EQ(RunProgram("--write " + logMemoryName + " log:w1:s0043003A005C004C"), 0u);
+  CloseHandle(logMemory);
+  EXPECT_NE(Dump().find(ParentWith(kLogOn + FolderValue("C:\\L"))), std::string::npos) << Dump();
 }
 
 HWND Focus(const SettingsWindow& run) {
@@ -566,8 +774,10 @@ TEST_F(Settings, ApplyAndRevertWaitForAChange) {
   run.Type(ID_MIDDLE, "11");
   PostMessageW(Focus(run), WM_SYSCHAR, WPARAM('n'), 0x20000001);
   ASSERT_TRUE(WaitFor([&] { return FocusedId(run) == ID_NOTES; }, 5000));
-  PostMessageW(Focus(run), WM_KEYDOWN, VK_TAB, 1);
-  ASSERT_TRUE(WaitFor([&] { return FocusedId(run) == ID_APPLY; }, 5000)) << FocusedId(run);
+  for (int next : {ID_LOG, ID_LOG_FOLDER, ID_APPLY}) {
+    PostMessageW(Focus(run), WM_KEYDOWN, VK_TAB, 1);
+    ASSERT_TRUE(WaitFor([&] { return FocusedId(run) == next; }, 5000)) << FocusedId(run);
+  }
   run.Press(ID_APPLY, VK_SPACE);
   EXPECT_TRUE(WaitFor([&] { return Dump() == FourDwords(3, 1, 0, 11, 0); })) << Dump();
   EXPECT_TRUE(WaitFor([&] { return FocusedId(run) == ID_SLOT; }, 5000)) << FocusedId(run);
@@ -599,9 +809,12 @@ TEST_F(Settings, TabAndEveryMnemonicReachTheControls) {
   ASSERT_TRUE(WaitFor([&] { return FocusedId(run) == ID_SLOT; }, 5000)) << FocusedId(run);
   run.Type(ID_TOP, "1");  // a change, so that Apply and Revert take the focus
 
-  const int order[] = {ID_SLOT,   ID_LEFT_ON_TOP, ID_TOP,   ID_MIDDLE, ID_BOTTOM,
-                       ID_FRAME,  ID_NOTES,       ID_APPLY, ID_REVERT, ID_RESET,
-                       ID_IMPORT, ID_EXPORT,      ID_CHECK, ID_CLOSE,  ID_SLOT};
+  // Open folder (no log folder yet) and Show in folder (no report yet) are
+  // disabled, so Tab passes them.
+  const int order[] = {ID_SLOT,        ID_LEFT_ON_TOP, ID_TOP,    ID_MIDDLE,     ID_BOTTOM,
+                       ID_FRAME,       ID_NOTES,       ID_LOG,    ID_LOG_FOLDER, ID_APPLY,
+                       ID_REVERT,      ID_RESET,       ID_IMPORT, ID_EXPORT,     ID_CHECK,
+                       ID_MAKE_REPORT, ID_CLOSE,       ID_SLOT};
   for (size_t i = 1; i < std::size(order); ++i) {
     PostMessageW(Focus(run), WM_KEYDOWN, VK_TAB, 1);
     EXPECT_TRUE(WaitFor([&] { return FocusedId(run) == order[i]; }, 5000))
@@ -611,9 +824,10 @@ TEST_F(Settings, TabAndEveryMnemonicReachTheControls) {
   // Each label's or button's letter is its own.
   std::string letters;
   const int labelled[] = {ID_SLOT_LABEL,   ID_LEFT_ON_TOP, ID_TOP_LABEL,   ID_MIDDLE_LABEL,
-                          ID_BOTTOM_LABEL, ID_FRAME_LABEL, ID_NOTES_LABEL, ID_APPLY,
-                          ID_REVERT,       ID_RESET,       ID_IMPORT,      ID_EXPORT,
-                          ID_CHECK,        ID_CLOSE};
+                          ID_BOTTOM_LABEL, ID_FRAME_LABEL, ID_NOTES_LABEL, ID_LOG,
+                          ID_OPEN_FOLDER,  ID_APPLY,       ID_REVERT,      ID_RESET,
+                          ID_IMPORT,       ID_EXPORT,      ID_CHECK,       ID_MAKE_REPORT,
+                          ID_SHOW_REPORT,  ID_CLOSE};
   for (int id : labelled) {
     const std::string text = run.Text(id);
     const size_t amp = text.find('&');
@@ -629,6 +843,9 @@ TEST_F(Settings, TabAndEveryMnemonicReachTheControls) {
     PostMessageW(Focus(run), WM_SYSCHAR, WPARAM(letter), 0x20000001);
     EXPECT_TRUE(WaitFor([&] { return FocusedId(run) == id; }, 5000)) << letter;
   }
+  PostMessageW(Focus(run), WM_SYSCHAR, WPARAM('g'), 0x20000001);
+  EXPECT_TRUE(WaitFor(
+      [&] { return SendMessageW(run.Control(ID_LOG), BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5000));
   // A button's letter presses it.
   PostMessageW(Focus(run), WM_SYSCHAR, WPARAM('l'), 0x20000001);
   EXPECT_TRUE(WaitFor(
