@@ -93,7 +93,7 @@ HRESULT DrawEye(IDirect3DDevice8* device, Eye eye, uint32_t width, uint32_t heig
     quads.Rect(cx - dot, cy - dot, cx + dot, cy + dot, kFarColour);
   }
   const float farText = unit * 0.8f;
-  quads.Text("BEHIND", w / 2 + farShift - farText * 18, h / 2 - ringRadius - 12 * farText,
+  quads.Text("BEHIND", w / 2 + farShift - farText * 18, h / 2 - ringRadius + 6 * unit,
              farText * 1.0f, farText, kFarColour);
 
   // In the screen plane: the same in both eyes.
@@ -104,10 +104,12 @@ HRESULT DrawEye(IDirect3DDevice8* device, Eye eye, uint32_t width, uint32_t heig
   quads.Rect(edge, edge, edge + line, h - edge, kWhite);
   quads.Rect(w - edge - line, edge, w - edge, h - edge, kWhite);
   const float big = unit * 2.2f;
-  quads.Text(left ? "LEFT" : "RIGHT", edge + 3 * unit, edge + 3 * unit, big, big,
+  // Below the status lines drawn over the top of each half.
+  const float wordsAt = edge + 14 * unit;
+  quads.Text(left ? "LEFT" : "RIGHT", edge + 3 * unit, wordsAt, big, big,
              left ? kLeftInk : kRightInk);
   quads.Text(left ? "LEFT EYE" : "RIGHT EYE", w - edge - 3 * unit - TextWidth("RIGHT EYE") * unit,
-             edge + 3 * unit, unit, unit, left ? kLeftInk : kRightInk);
+             wordsAt, unit, unit, left ? kLeftInk : kRightInk);
   // A bar sweeping across: a frozen frame shows at once.
   const double sweep = seconds / 4 - std::floor(seconds / 4);
   const float barX = edge + float(sweep) * (w - 2 * edge - 2 * unit);
