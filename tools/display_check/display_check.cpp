@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,8 @@ class DisplayCheck {
   double lastMs_ = 0;
   std::vector<double> times_;       // every frame's hook time, milliseconds
   std::vector<uint32_t> answers_;   // the hook's answers, one a frame
+  // Check mode: the hook's times by back buffer ("1920x1080 plain").
+  std::map<std::string, std::vector<double>> timesBySize_;
   std::string runtime_;
   std::string message_;  // shown in the status line (a refused write, a failed Reset)
 
@@ -661,6 +664,10 @@ bool DisplayCheck::RenderFrame(uint32_t index, double seconds, bool compare) {
   answered_ = true;
   lastMs_ = Microseconds(before, after) / 1000.0;
   times_.push_back(lastMs_);
+  if (options_.check) {
+    timesBySize_[Format("%ux%u %s", w, h, SamplesName(present_.MultiSampleType))].push_back(
+        lastMs_);
+  }
   if (!options_.check && times_.size() > 4 * kTimingWindow) {
     times_.erase(times_.begin(), times_.end() - kTimingWindow);
   }
@@ -996,12 +1003,11 @@ int DisplayCheck::RunCheck() {
   report_.Note(Format("frames: %u composed and compared, %u on a lost device, %u resets; answers: "
                       "%s",
                       compared_, lostFrames_, resets_, tally.empty() ? "none" : tally.c_str()));
-  if (!times_.empty()) {
-    const auto [low, high] = std::minmax_element(times_.begin(), times_.end());
-    report_.Note(Format("the plug-in's time per frame: median %.3f ms, fastest %.3f ms, slowest "
-                        "%.3f ms over %u frames (last size %ux%u, %s)",
-                        Median(times_), *low, *high, unsigned(times_.size()), present_.BackBufferWidth,
-                        present_.BackBufferHeight, SamplesName(present_.MultiSampleType)));
+  for (const auto& [size, times] : timesBySize_) {
+    const auto [low, high] = std::minmax_element(times.begin(), times.end());
+    report_.Note(Format("the plug-in's time per frame at %s: median %.3f ms, fastest %.3f ms, "
+                        "slowest %.3f ms over %u frames",
+                        size.c_str(), Median(times), *low, *high, unsigned(times.size())));
   }
   const SlotNumbers after = ReadSlotNumbers(options_.slot);
   const SlotValues afterValues{after.value[0], after.value[1], after.value[2], after.value[3]};
