@@ -195,8 +195,7 @@ class DisplayCheck {
   void LoseDeviceOnce(uint32_t index, double seconds);
   void Problem(const std::string& text);
 
-  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam,
-                                          LPARAM lParam);
+  static LRESULT CALLBACK WindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
   DisplayCheckOptions options_;
@@ -211,8 +210,8 @@ class DisplayCheck {
   int32_t answer_ = 0;
   bool answered_ = false;
   double lastMs_ = 0;
-  std::vector<double> times_;       // every frame's hook time, milliseconds
-  std::vector<uint32_t> answers_;   // the hook's answers, one a frame
+  std::vector<double> times_;      // every frame's hook time, milliseconds
+  std::vector<uint32_t> answers_;  // the hook's answers, one a frame
   // Check mode: the hook's times by back buffer ("1920x1080 plain").
   std::map<std::string, std::vector<double>> timesBySize_;
   std::string runtime_;
@@ -346,7 +345,7 @@ bool DisplayCheck::OpenWindow(std::string* why) {
   windowClass.lpfnWndProc = WindowProcedure;
   windowClass.hInstance = instance;
   windowClass.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
-  windowClass.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));     // IDI_APPLICATION
+  windowClass.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));      // IDI_APPLICATION
   windowClass.lpszClassName = ZQK_DISPLAY_CHECK_WINDOW_CLASS;
   if (RegisterClassExW(&windowClass) == 0) {
     *why = "cannot register the window class: " + SystemErrorText(GetLastError());
@@ -414,8 +413,8 @@ D3DPRESENT_PARAMETERS DisplayCheck::WantedPresent() const {
   present.BackBufferHeight = fullscreen_ ? desktop_.Height : height_;
   present.BackBufferFormat = desktop_.Format;
   present.BackBufferCount = 1;
-  present.MultiSampleType = sampleTypes_.empty() ? D3DMULTISAMPLE_NONE
-                                                 : sampleTypes_[state_.sampleIndex];
+  present.MultiSampleType =
+      sampleTypes_.empty() ? D3DMULTISAMPLE_NONE : sampleTypes_[state_.sampleIndex];
   present.SwapEffect = D3DSWAPEFFECT_DISCARD;
   present.hDeviceWindow = window_;
   present.Windowed = fullscreen_ ? FALSE : TRUE;
@@ -429,10 +428,10 @@ bool DisplayCheck::OpenDevice(std::string* why) {
   sampleTypes_ = {D3DMULTISAMPLE_NONE};
   for (int type = 2; type <= 16; ++type) {
     const auto t = D3DMULTISAMPLE_TYPE(type);
-    if (SUCCEEDED(d3d_->CheckDeviceMultiSampleType(adapter_, D3DDEVTYPE_HAL, desktop_.Format, TRUE,
-                                                   t)) &&
-        SUCCEEDED(d3d_->CheckDeviceMultiSampleType(adapter_, D3DDEVTYPE_HAL, desktop_.Format,
-                                                   FALSE, t))) {
+    if (SUCCEEDED(
+            d3d_->CheckDeviceMultiSampleType(adapter_, D3DDEVTYPE_HAL, desktop_.Format, TRUE, t)) &&
+        SUCCEEDED(d3d_->CheckDeviceMultiSampleType(adapter_, D3DDEVTYPE_HAL, desktop_.Format, FALSE,
+                                                   t))) {
       sampleTypes_.push_back(t);
     }
   }
@@ -448,16 +447,16 @@ bool DisplayCheck::OpenDevice(std::string* why) {
   }
   if (options_.fullscreen) SetFullscreen(true);
   present_ = WantedPresent();
-  const HRESULT status =
-      d3d_->CreateDevice(adapter_, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING,
-                         &present_, &device_);
+  const HRESULT status = d3d_->CreateDevice(
+      adapter_, D3DDEVTYPE_HAL, window_, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &present_, &device_);
   if (FAILED(status)) {
     device_ = nullptr;
-    *why = Format("no Direct3D 8 HAL device with a %ux%u %s %s back buffer%s: CreateDevice failed "
-                  "with %s",
-                  present_.BackBufferWidth, present_.BackBufferHeight,
-                  FormatName(present_.BackBufferFormat), SamplesName(present_.MultiSampleType),
-                  fullscreen_ ? " (full screen)" : "", StatusText(status).c_str());
+    *why = Format(
+        "no Direct3D 8 HAL device with a %ux%u %s %s back buffer%s: CreateDevice failed "
+        "with %s",
+        present_.BackBufferWidth, present_.BackBufferHeight, FormatName(present_.BackBufferFormat),
+        SamplesName(present_.MultiSampleType), fullscreen_ ? " (full screen)" : "",
+        StatusText(status).c_str());
     return false;
   }
   resetWanted_ = false;
@@ -473,10 +472,9 @@ bool DisplayCheck::OpenDevice(std::string* why) {
 HRESULT DisplayCheck::CreateDefaultPool() {
   // The second eye: a render target of the back buffer's size, format and
   // multisample type, as a stereo host draws it.
-  HRESULT status =
-      device_->CreateRenderTarget(present_.BackBufferWidth, present_.BackBufferHeight,
-                                  present_.BackBufferFormat, present_.MultiSampleType, FALSE,
-                                  &secondEye_);
+  HRESULT status = device_->CreateRenderTarget(present_.BackBufferWidth, present_.BackBufferHeight,
+                                               present_.BackBufferFormat, present_.MultiSampleType,
+                                               FALSE, &secondEye_);
   if (FAILED(status)) {
     secondEye_ = nullptr;
     return status;
@@ -518,8 +516,7 @@ bool DisplayCheck::ResetDevice(const std::string& reason) {
     report_.Pass(Format("reset (%s): a %ux%u %s %s back buffer%s", reason.c_str(),
                         present_.BackBufferWidth, present_.BackBufferHeight,
                         FormatName(present_.BackBufferFormat),
-                        SamplesName(present_.MultiSampleType),
-                        fullscreen_ ? ", full screen" : ""));
+                        SamplesName(present_.MultiSampleType), fullscreen_ ? ", full screen" : ""));
   }
   message_.clear();
   UpdateTitle();
@@ -572,9 +569,8 @@ std::vector<std::string> DisplayCheck::StatusLines() const {
                          EyeOrderName(v.leftOnTop), BandsText(v).c_str(),
                          v == onDisk_ ? "" : " (NOT WRITTEN)",
                          SamplesName(present_.MultiSampleType)));
-  std::vector<double> recent(times_.size() > kTimingWindow ? times_.end() - kTimingWindow
-                                                           : times_.begin(),
-                             times_.end());
+  std::vector<double> recent(
+      times_.size() > kTimingWindow ? times_.end() - kTimingWindow : times_.begin(), times_.end());
   lines.push_back(Format("ANSWER 0x%08lX %s  PLUG-IN %.2f MS, MEDIAN %.2f MS  %s",
                          static_cast<unsigned long>(answer_), ResultCodeToString(answer_), lastMs_,
                          recent.empty() ? 0.0 : Median(recent), runtime_.c_str()));
@@ -655,8 +651,8 @@ bool DisplayCheck::RenderFrame(uint32_t index, double seconds, bool compare) {
   QueryPerformanceCounter(&after);
   if (!called) {
     back->Release();
-    Problem(Format("frame %u: ZQK_DD8PreDisplay faulted: %s", index,
-                   DescribeFault(fault_).c_str()));
+    Problem(
+        Format("frame %u: ZQK_DD8PreDisplay faulted: %s", index, DescribeFault(fault_).c_str()));
     leave_ = true;
     return false;
   }
@@ -676,7 +672,8 @@ bool DisplayCheck::RenderFrame(uint32_t index, double seconds, bool compare) {
   if (compare) {
     SurfaceImage composed;
     if (!GetPixels(device_, back, &composed, &why)) {
-      Problem(Format("frame %u: cannot read the frame back after the hook: %s", index, why.c_str()));
+      Problem(
+          Format("frame %u: cannot read the frame back after the hook: %s", index, why.c_str()));
     } else {
       CompareFrame(index, firstBefore, secondBefore, composed, answer, lastMs_);
     }
@@ -718,15 +715,16 @@ void DisplayCheck::CompareFrame(uint32_t index, const SurfaceImage& firstBefore,
   // RESULT_LOCK_FAILED.
   const bool anyBand = v.top > 0 || v.middle > 0 || v.bottom > 0;
   const bool bandsKept = fits && !firstLocks_ && anyBand && answer == RESULT_LOCK_FAILED;
-  const int32_t expectedAnswer = !fits ? RESULT_REJECTED : bandsKept ? RESULT_LOCK_FAILED
-                                                                     : RESULT_OK;
+  const int32_t expectedAnswer = !fits       ? RESULT_REJECTED
+                                 : bandsKept ? RESULT_LOCK_FAILED
+                                             : RESULT_OK;
   const Rect whole{0, 0, int32_t(w), int32_t(h)};
   const SurfaceImage expected =
       fits ? ReferenceOverUnder(firstBefore, whole, secondBefore, whole, settings, !bandsKept)
            : firstBefore;
-  const std::string label = Format("frame %u %ux%u %s, %s, bands %s", index, w, h,
-                                   SamplesName(present_.MultiSampleType),
-                                   EyeOrderName(v.leftOnTop), BandsText(v).c_str());
+  const std::string label =
+      Format("frame %u %ux%u %s, %s, bands %s", index, w, h, SamplesName(present_.MultiSampleType),
+             EyeOrderName(v.leftOnTop), BandsText(v).c_str());
   const std::string answered =
       Format("ZQK_DD8PreDisplay answered 0x%08lX %s in %.3f ms", static_cast<unsigned long>(answer),
              ResultCodeToString(answer), milliseconds);
@@ -743,13 +741,13 @@ void DisplayCheck::CompareFrame(uint32_t index, const SurfaceImage& firstBefore,
   if (wrong >= 0) {
     good = false;
     const uint32_t r = uint32_t(wrong);
-    report_.Fail(Format("%s: row %u of %u (%s) is wrong from column %u: holds 0x%06lX, expected "
-                        "0x%06lX; %s",
-                        label.c_str(), r, h,
-                        fits ? FramePart(h, v, r).c_str() : "of a frame that must stay as it was",
-                        column, static_cast<unsigned long>(PixelAt(after, column, r) & colourBits),
-                        static_cast<unsigned long>(PixelAt(expected, column, r) & colourBits),
-                        answered.c_str()));
+    report_.Fail(Format(
+        "%s: row %u of %u (%s) is wrong from column %u: holds 0x%06lX, expected "
+        "0x%06lX; %s",
+        label.c_str(), r, h,
+        fits ? FramePart(h, v, r).c_str() : "of a frame that must stay as it was", column,
+        static_cast<unsigned long>(PixelAt(after, column, r) & colourBits),
+        static_cast<unsigned long>(PixelAt(expected, column, r) & colourBits), answered.c_str()));
   }
   if (good) {
     report_.Pass(Format("%s: all %u rows match the frame model%s; %s", label.c_str(), h,
@@ -896,9 +894,10 @@ void DisplayCheck::LoseDeviceOnce(uint32_t index, double seconds) {
       ++lostFrames_;
       answers_.push_back(uint32_t(answer));
     }
-    report_.Pass(Format("frame %u: the device was lost on focus loss; ZQK_DD8PreDisplay "
-                        "answered 0x%08lX %s on the lost device",
-                        index, static_cast<unsigned long>(answer), ResultCodeToString(answer)));
+    report_.Pass(
+        Format("frame %u: the device was lost on focus loss; ZQK_DD8PreDisplay "
+               "answered 0x%08lX %s on the lost device",
+               index, static_cast<unsigned long>(answer), ResultCodeToString(answer)));
     SendMessageW(window_, WM_ACTIVATEAPP, TRUE, 0);
     SetForegroundWindow(window_);
     for (int i = 0; i < 200; ++i) {
@@ -917,9 +916,10 @@ void DisplayCheck::LoseDeviceOnce(uint32_t index, double seconds) {
     }
     ResetDevice("the device was lost");
   } else {
-    report_.Note(Format("frame %u: the device was not lost on focus loss (%s: this runtime "
-                        "keeps a %s device); a Reset with the same parameters instead",
-                        index, StatusText(level).c_str(), fullscreen_ ? "full-screen" : "windowed"));
+    report_.Note(
+        Format("frame %u: the device was not lost on focus loss (%s: this runtime "
+               "keeps a %s device); a Reset with the same parameters instead",
+               index, StatusText(level).c_str(), fullscreen_ ? "full-screen" : "windowed"));
     ResetDevice("with the same parameters");
   }
   (void)seconds;
@@ -934,18 +934,19 @@ int DisplayCheck::RunCheck() {
     uint32_t key;
     bool shift;
   };
-  std::vector<Press> presses = {{n / 5, KEY_SPACE, false},     {2 * n / 5, KEY_F3, false},
-                                {3 * n / 5, KEY_SPACE, false}, {3 * n / 5, KEY_F4, false},
+  std::vector<Press> presses = {{n / 5, KEY_SPACE, false},       {2 * n / 5, KEY_F3, false},
+                                {3 * n / 5, KEY_SPACE, false},   {3 * n / 5, KEY_F4, false},
                                 {4 * n / 5, KEY_PAGE_UP, false}, {4 * n / 5, KEY_PAGE_UP, false},
                                 {4 * n / 5, KEY_HOME, true}};
   const uint32_t resizeAt = n / 3;
   const uint32_t loseAt = n / 2;
-  report_.Note(Format("check: slot %u, %u frames on a %ux%u %s %s back buffer%s; %s; the slot on "
-                      "disk: %s, bands %s",
-                      options_.slot, n, present_.BackBufferWidth, present_.BackBufferHeight,
-                      FormatName(present_.BackBufferFormat), SamplesName(present_.MultiSampleType),
-                      fullscreen_ ? ", full screen" : "", runtime_.c_str(),
-                      EyeOrderName(onDisk_.leftOnTop), BandsText(onDisk_).c_str()));
+  report_.Note(
+      Format("check: slot %u, %u frames on a %ux%u %s %s back buffer%s; %s; the slot on "
+             "disk: %s, bands %s",
+             options_.slot, n, present_.BackBufferWidth, present_.BackBufferHeight,
+             FormatName(present_.BackBufferFormat), SamplesName(present_.MultiSampleType),
+             fullscreen_ ? ", full screen" : "", runtime_.c_str(), EyeOrderName(onDisk_.leftOnTop),
+             BandsText(onDisk_).c_str()));
   D3DADAPTER_IDENTIFIER8 identifier{};
   if (SUCCEEDED(d3d_->GetAdapterIdentifier(adapter_, 0, &identifier))) {
     report_.Note(Format("adapter %u \"%s\", driver %s", adapter_ + 1, identifier.Description,
@@ -1000,21 +1001,24 @@ int DisplayCheck::RunCheck() {
                     long(std::count(answers_.begin(), answers_.end(), kind)),
                     static_cast<unsigned long>(kind), ResultCodeToString(int32_t(kind)));
   }
-  report_.Note(Format("frames: %u composed and compared, %u on a lost device, %u resets; answers: "
-                      "%s",
-                      compared_, lostFrames_, resets_, tally.empty() ? "none" : tally.c_str()));
+  report_.Note(
+      Format("frames: %u composed and compared, %u on a lost device, %u resets; answers: "
+             "%s",
+             compared_, lostFrames_, resets_, tally.empty() ? "none" : tally.c_str()));
   for (const auto& [size, times] : timesBySize_) {
     const auto [low, high] = std::minmax_element(times.begin(), times.end());
-    report_.Note(Format("the plug-in's time per frame at %s: median %.3f ms, fastest %.3f ms, "
-                        "slowest %.3f ms over %u frames",
-                        size.c_str(), Median(times), *low, *high, unsigned(times.size())));
+    report_.Note(
+        Format("the plug-in's time per frame at %s: median %.3f ms, fastest %.3f ms, "
+               "slowest %.3f ms over %u frames",
+               size.c_str(), Median(times), *low, *high, unsigned(times.size())));
   }
   const SlotNumbers after = ReadSlotNumbers(options_.slot);
   const SlotValues afterValues{after.value[0], after.value[1], after.value[2], after.value[3]};
   if (afterValues == onDisk_) {
-    report_.Pass(Format("slot %u on disk unchanged (%s, bands %s): the values tried reached the "
-                        "plug-in only",
-                        options_.slot, EyeOrderName(onDisk_.leftOnTop), BandsText(onDisk_).c_str()));
+    report_.Pass(
+        Format("slot %u on disk unchanged (%s, bands %s): the values tried reached the "
+               "plug-in only",
+               options_.slot, EyeOrderName(onDisk_.leftOnTop), BandsText(onDisk_).c_str()));
   } else {
     report_.Fail(Format("slot %u on disk changed to %s, bands %s", options_.slot,
                         EyeOrderName(afterValues.leftOnTop), BandsText(afterValues).c_str()));

@@ -39,8 +39,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!ParseDisplayCheckOptions(argc, argv, &options, &error)) {
     std::fprintf(stderr, "zqk-display-check: %s\n", error.c_str());
-    return EndConsoleRun(DISPLAY_CHECK_EXIT_UNUSABLE, console, stdout, nullptr,
-                         WaitForConsoleKey);
+    return EndConsoleRun(DISPLAY_CHECK_EXIT_UNUSABLE, console, stdout, nullptr, WaitForConsoleKey);
   }
   if (options.help || options.version) {
     if (options.help) {

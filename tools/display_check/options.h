@@ -21,10 +21,10 @@ struct DisplayCheckOptions {
   uint32_t width = 1280;  // the window's client area
   uint32_t height = 720;
   bool check = false;
-  uint32_t frames = 300;   // check mode
-  uint32_t samples = 0;    // multisample type of the back buffer (0: plain)
-  bool fullscreen = false; // at the desktop's mode
-  std::string png;         // check mode: the last frame as presented
+  uint32_t frames = 300;    // check mode
+  uint32_t samples = 0;     // multisample type of the back buffer (0: plain)
+  bool fullscreen = false;  // at the desktop's mode
+  std::string png;          // check mode: the last frame as presented
   bool help = false;
   bool version = false;
 };

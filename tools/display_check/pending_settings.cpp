@@ -9,8 +9,8 @@ namespace {
 
 HKEY CreateVolatileKey(HKEY parent, const std::string& path, LONG* status) {
   HKEY key = nullptr;
-  *status = RegCreateKeyExA(parent, path.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
-                            KEY_ALL_ACCESS, nullptr, &key, nullptr);
+  *status = RegCreateKeyExA(parent, path.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr);
   return *status == ERROR_SUCCESS ? key : nullptr;
 }
 
@@ -95,8 +95,8 @@ bool PendingSettings::Apply(const Plugin& plugin, const SlotValues& values, int3
   // and writes see the real HKEY_LOCAL_MACHINE.
   status = RegOverridePredefKey(HKEY_LOCAL_MACHINE, root_);
   if (status != ERROR_SUCCESS) {
-    *why = "cannot redirect HKEY_LOCAL_MACHINE to the private copy: " +
-           SystemErrorText(DWORD(status));
+    *why =
+        "cannot redirect HKEY_LOCAL_MACHINE to the private copy: " + SystemErrorText(DWORD(status));
     return false;
   }
   const auto postInitialize = plugin.postInitialize;

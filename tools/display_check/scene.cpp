@@ -123,8 +123,8 @@ HRESULT DrawEye(IDirect3DDevice8* device, Eye eye, uint32_t width, uint32_t heig
   const float ny = h / 2 + 8.0f * unit;
   quads.Rect(nx - side, ny - side, nx + side, ny + side, kNearColour);
   const float nearText = unit * 0.9f;
-  quads.Text("IN FRONT", nx - TextWidth("IN FRONT") * nearText / 2, ny - 3.5f * nearText,
-             nearText, nearText, kBlack);
+  quads.Text("IN FRONT", nx - TextWidth("IN FRONT") * nearText / 2, ny - 3.5f * nearText, nearText,
+             nearText, kBlack);
   return quads.Draw(device);
 }
 

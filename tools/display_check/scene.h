@@ -20,8 +20,7 @@ void PrepareSceneStates(IDirect3DDevice8* device);
 // `seconds` into its `width` x `height`: the eye's colour and name, a frame
 // in the screen plane, a ring behind it and a square in front of it (by
 // parallax), and moving parts. Returns the runtime's status.
-HRESULT DrawEye(IDirect3DDevice8* device, Eye eye, uint32_t width, uint32_t height,
-                double seconds);
+HRESULT DrawEye(IDirect3DDevice8* device, Eye eye, uint32_t width, uint32_t height, double seconds);
 
 // Lines of text from row `y` on, each on a black strip, `scale` pixels a
 // font pixel across and `rowScale` down (half as tall as wide looks right

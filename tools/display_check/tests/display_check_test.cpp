@@ -3,6 +3,8 @@
 // title), the write on Enter with and without administrator rights, a
 // plug-in that swaps the eyes, which the check must catch, and the picture
 // the docs show.
+#include "tools/display_check/display_check.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -13,7 +15,6 @@
 
 #include "tools/config/tests/registry_dump.h"
 #include "tools/display_check/controls.h"
-#include "tools/display_check/display_check.h"
 #include "tools/settings/control_ids.h"
 
 namespace {
@@ -239,7 +240,8 @@ DWORD RunCheck(const std::string& arguments, std::string* output) {
   CloseHandle(write);
   char buffer[4096];
   DWORD got = 0;
-  while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0) output->append(buffer, got);
+  while (ReadFile(read, buffer, sizeof buffer, &got, nullptr) && got > 0)
+    output->append(buffer, got);
   CloseHandle(read);
   WaitForSingleObject(process.hProcess, 120000);
   DWORD status = 99;
@@ -264,8 +266,8 @@ TEST(Check, AFrameWithTheEyesSwappedFails) {
 }
 
 // The picture docs/zqk-display-check.png shows: the last frame of a check
-// as presented, F1's key list aside, at 960x540 with the 1080p preset
-// reached on the way.
+// as presented, status lines included, begun at 960x540 and resized to
+// 720x404 on the way, with every band set.
 TEST(Check, WritesThePictureForTheDocs) {
   const std::string path = std::string(ZQK_DISPLAY_CHECK_SHOTS) + "/zqk-display-check.png";
   DeleteFileA(path.c_str());
