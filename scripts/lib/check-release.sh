@@ -26,7 +26,7 @@ grep -q "^## \[$version\] - " CHANGELOG.md || fail "CHANGELOG.md has no entry fo
 
 # Exactly these files, and nothing else (no directory entries either).
 expected="$({
-  printf '%s\n' ZQK60OU_DD8.dll zqk-config.exe zqk-selftest.exe zqk-settings.exe README.txt CHANGELOG.txt SHA256SUMS
+  printf '%s\n' ZQK60OU_DD8.dll zqk-config.exe zqk-display-check.exe zqk-selftest.exe zqk-settings.exe README.txt CHANGELOG.txt SHA256SUMS
   git ls-files 'examples/*.reg'
 } | LC_ALL=C sort)"
 listed="$(unzip -Z1 "$zip" | LC_ALL=C sort)"
@@ -61,7 +61,7 @@ for file in "$scratch"/zip/*.dll "$scratch"/zip/*.exe; do
 
   if [ "$name" = ZQK60OU_DD8.dll ]; then
     scripts/lib/check-win32-dll.sh "$file" >/dev/null || fail "$name: exports or imports"
-  elif [ "$name" = zqk-selftest.exe ]; then
+  elif [ "$name" = zqk-selftest.exe ] || [ "$name" = zqk-display-check.exe ]; then
     scripts/lib/check-win32-imports.sh "$file" d3d8.dll >/dev/null || fail "$name: imports"
   else
     scripts/lib/check-win32-imports.sh "$file" >/dev/null || fail "$name: imports"

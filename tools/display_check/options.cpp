@@ -1,0 +1,137 @@
+#include "tools/display_check/options.h"
+
+#include <cstdlib>
+
+namespace {
+
+// A whole decimal number from `low` to `high`.
+bool ParseNumber(const std::string& text, uint32_t low, uint32_t high, uint32_t* value) {
+  if (text.empty() || text.size() > 9) return false;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  const unsigned long parsed = std::strtoul(text.c_str(), nullptr, 10);
+  if (parsed < low || parsed > high) return false;
+  *value = static_cast<uint32_t>(parsed);
+  return true;
+}
+
+bool ParseSize(const std::string& text, uint32_t* width, uint32_t* height) {
+  const size_t x = text.find_first_of("xX");
+  if (x == std::string::npos) return false;
+  // At least 64x64: the status line and the scene need room.
+  return ParseNumber(text.substr(0, x), 64, DISPLAY_CHECK_MAX_SIDE, width) &&
+         ParseNumber(text.substr(x + 1), 64, DISPLAY_CHECK_MAX_SIDE, height);
+}
+
+}  // namespace
+
+bool ParseDisplayCheckOptions(int argc, const char* const* argv, DisplayCheckOptions* options,
+                              std::string* error) {
+  for (int i = 1; i < argc; ++i) {
+    std::string name = argv[i];
+    std::string value;
+    bool hasValue = false;
+    const size_t equals = name.find('=');
+    if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
+      value = name.substr(equals + 1);
+      name.resize(equals);
+      hasValue = true;
+    }
+    if (name == "--help" || name == "-h" || name == "--version" || name == "--check" ||
+        name == "--fullscreen") {
+      if (hasValue) {
+        *error = name + " takes no value";
+        return false;
+      }
+      (name == "--version"      ? options->version
+       : name == "--check"      ? options->check
+       : name == "--fullscreen" ? options->fullscreen
+                                : options->help) = true;
+      continue;
+    }
+    const bool takesValue = name == "--dll" || name == "--slot" || name == "--size" ||
+                            name == "--frames" || name == "--samples" || name == "--monitor" ||
+                            name == "--png";
+    if (!takesValue) {
+      *error = "unknown option '" + name + "' (see --help)";
+      return false;
+    }
+    if (!hasValue) {
+      if (i + 1 >= argc) {
+        *error = name + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+    }
+    if (name == "--dll" || name == "--png") {
+      if (value.empty()) {
+        *error = name + " needs a path";
+        return false;
+      }
+      (name == "--dll" ? options->dllPath : options->png) = value;
+    } else if (name == "--slot") {
+      if (!ParseNumber(value, 0, 3, &options->slot)) {
+        *error = "--slot takes 0 to 3, not '" + value + "'";
+        return false;
+      }
+    } else if (name == "--monitor") {
+      if (!ParseNumber(value, 1, 16, &options->monitor)) {
+        *error = "--monitor takes 1 to 16, not '" + value + "'";
+        return false;
+      }
+    } else if (name == "--size") {
+      if (!ParseSize(value, &options->width, &options->height)) {
+        *error = "--size takes WxH with each side from 64 to 4096, not '" + value + "'";
+        return false;
+      }
+      options->sizeGiven = true;
+    } else if (name == "--samples") {
+      // D3DMULTISAMPLE_2_SAMPLES to D3DMULTISAMPLE_16_SAMPLES; 1 is no type.
+      if (!ParseNumber(value, 0, 16, &options->samples) || options->samples == 1) {
+        *error = "--samples takes 0 (none) or 2 to 16, not '" + value + "'";
+        return false;
+      }
+    } else if (!ParseNumber(value, 1, DISPLAY_CHECK_MAX_FRAMES, &options->frames)) {
+      *error = "--frames takes 1 to 100000, not '" + value + "'";
+      return false;
+    }
+  }
+  if (!options->check && (!options->png.empty())) {
+    *error = "--png needs --check";
+    return false;
+  }
+  return true;
+}
+
+const char* DisplayCheckUsageText() {
+  return "Usage: zqk-display-check [--slot N] [--monitor N] [--size WxH] [--fullscreen]\n"
+         "                         [--samples N] [--dll PATH]\n"
+         "       zqk-display-check --check [--slot N] [--frames N] [--samples N] [--size WxH]\n"
+         "                         [--fullscreen] [--png OUT.png] [--dll PATH]\n"
+         "\n"
+         "Shows a moving stereo test scene on your display, composed into a\n"
+         "top-and-bottom frame by the over/under display plug-in every frame, the way a\n"
+         "game's host presents it. Keys change the eye order and the bands and show at\n"
+         "once; Enter writes them to the slot, Esc leaves without writing; F1 lists\n"
+         "the keys.\n"
+         "\n"
+         "  --slot N         settings slot, 0 to 3 (default 0)\n"
+         "  --monitor N      the monitor, 1 to 16 in Direct3D's order (default 1)\n"
+         "  --size WxH       the window's inside, each side 64 to 4096 (default 1280x720)\n"
+         "  --fullscreen     start full screen at the desktop's mode (Alt+Enter toggles)\n"
+         "  --samples N      multisampled back buffer: 0 (none) or 2 to 16 (default 0)\n"
+         "  --dll PATH       the plug-in (default: ZQK60OU_DD8.dll beside this program)\n"
+         "  --check          no keys: runs --frames frames (default 300), reads every\n"
+         "                   frame back and compares it row by row with the frame it\n"
+         "                   must be, changes the settings, resizes the window and\n"
+         "                   resets the device on the way, and prints a report\n"
+         "  --png OUT.png    check mode: also write the last frame as presented\n"
+         "  --help           print this text\n"
+         "  --version        print the version\n"
+         "\n"
+         "Report lines start with PASS, FAIL or NOTE; the last line is\n"
+         "'N passed, M failed'. The check mode never writes the registry.\n"
+         "Exit status: 0 left normally (check mode: nothing failed), 1 something\n"
+         "failed, 2 bad command line or no DLL, hook or device.\n";
+}
