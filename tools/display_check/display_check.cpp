@@ -118,7 +118,7 @@ bool WriteSlot(HWND window, uint32_t slot, const SlotValues& values, std::string
     *why = ApplyFailureMessage(failure, "writing HKEY_LOCAL_MACHINE needs administrator rights");
     return false;
   }
-  const ElevatedResult result = WriteElevated(window, {change});
+  const ElevatedResult result = WriteElevated(window, {change}, LogChange{});
   switch (result.outcome) {
     case ElevatedOutcome::Written:
       *how = " with administrator rights";
