@@ -213,7 +213,7 @@ int Log(const Context& context, const std::vector<std::string>& args) {
     change.folder = SettingAction::Remove;
     if (args.size() == 2) {
       const std::wstring folder = WidenAnsi(args[1]);
-      const std::string problem = LogFolderProblem(folder, kLongestLogFileName);
+      const std::string problem = DescribeLogFolderProblem(folder, kLongestLogFileName);
       if (!problem.empty()) return Invalid(context, "log folder '" + args[1] + "' " + problem);
       change.folder = SettingAction::Write;
       change.folderValue = WithoutTrailingBackslash(folder);

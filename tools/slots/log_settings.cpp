@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include <cwctype>
 #include <vector>
 
+#include "log/log_path.h"
 #include "settings/registry_reader.h"
 #include "tools/common/system_error.h"
 #include "tools/slots/slot_key.h"
@@ -13,28 +13,31 @@ namespace {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-bool IsLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
-
-// CON, PRN, AUX, NUL, COM1-9 or LPT1-9, in any case, with or without an
-// extension (Windows takes "nul.txt" for the device too).
-bool IsReservedName(const std::wstring& component) {
-  std::wstring base = component.substr(0, component.find(L'.'));
-  for (wchar_t& c : base) c = wchar_t(std::towupper(c));
-  if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL") return true;
-  return base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0) &&
-         base[3] >= L'1' && base[3] <= L'9';
+// The folder as the plug-in takes it: UTF-8.
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return "";
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string narrow(size_t(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), narrow.data(), length, nullptr,
+                      nullptr);
+  return narrow;
 }
 
-// Where the components after the root begin: 3 for X:\, past the share for
-// \\server\share\; 0 when the path is no full path.
-size_t RootLength(const std::wstring& path) {
-  if (path.size() >= 3 && IsLetter(path[0]) && path[1] == L':' && path[2] == L'\\') return 3;
-  if (path.size() < 2 || path[0] != L'\\' || path[1] != L'\\') return 0;
-  const size_t serverEnd = path.find(L'\\', 2);
-  if (serverEnd == std::wstring::npos || serverEnd == 2) return 0;
-  const size_t shareEnd = path.find(L'\\', serverEnd + 1);
-  if (shareEnd == serverEnd + 1) return 0;
-  return shareEnd == std::wstring::npos ? path.size() : shareEnd + 1;
+// The first component of `folder` that is a reserved device name, by the
+// plug-in's own test of a name.
+std::wstring ReservedComponent(const std::wstring& folder) {
+  for (size_t at = 0; at <= folder.size();) {
+    size_t end = at;
+    while (end < folder.size() && !IsSeparator(folder[end]) && folder[end] != L':') ++end;
+    const std::wstring component = folder.substr(at, end - at);
+    const std::string name = Utf8(component);
+    if (!name.empty() && IsReservedDeviceName(name.c_str(), uint32_t(name.size()))) {
+      return component;
+    }
+    at = end + 1;
+  }
+  return L"";
 }
 
 std::string Quoted(const std::wstring& text) {
@@ -52,7 +55,7 @@ std::string WritableLine(const LogSettings& settings) {
       (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND)) {
     return "no (the folder is not made yet: the plug-in makes it for its first log)";
   }
-  const std::string problem = LogFolderProblem(settings.folder, kLongestLogFileName);
+  const std::string problem = DescribeLogFolderProblem(settings.folder, kLongestLogFileName);
   if (!problem.empty()) return "no (the folder " + problem + ")";
   std::string why;
   if (!FolderTakesFiles(settings.folder, &why)) return "no (" + why + ")";
@@ -79,24 +82,23 @@ std::string NarrowAnsi(const std::wstring& text) {
   return narrow;
 }
 
-std::string LogFolderProblem(const std::wstring& folder, uint32_t fileNameLength) {
+std::string DescribeLogFolderProblem(const std::wstring& folder, uint32_t fileNameLength) {
   if (folder.empty()) return "is empty";
-  if (folder.rfind(L"\\\\?\\", 0) == 0 || folder.rfind(L"\\\\.\\", 0) == 0 ||
-      folder.rfind(L"//?/", 0) == 0 || folder.rfind(L"//./", 0) == 0) {
-    return "is a device path (beginning \\\\?\\ or \\\\.\\), which the log does not take";
-  }
-  const size_t root = RootLength(folder);
-  if (root == 0) return "is not a full path: it must begin X:\\ or \\\\server\\share\\";
-  for (size_t at = root; at < folder.size();) {
-    size_t end = at;
-    while (end < folder.size() && !IsSeparator(folder[end])) ++end;
-    const std::wstring component = folder.substr(at, end - at);
-    if (!component.empty() && IsReservedName(component)) {
-      return "holds " + Quoted(component) +
+  // The rules on the folder's text are the plug-in's own, so that a folder
+  // the tools take is one the plug-in takes.
+  switch (CheckLogFolderText(Utf8(folder).c_str())) {
+    case LOG_FOLDER_DEVICE_PATH:
+      return "is a device path (beginning \\\\?\\ or \\\\.\\), which the log does not take";
+    case LOG_FOLDER_RELATIVE:
+      return "is not a full path: it must begin X:\\ or \\\\server\\share\\";
+    case LOG_FOLDER_RESERVED_NAME:
+      return "holds " + Quoted(ReservedComponent(folder)) +
              ", a reserved device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9)";
-    }
-    at = end + 1;
+    default:
+      break;
   }
+  // Room for the longest name the plug-in gives a file, not only the
+  // shortest: a game's name may be long.
   const size_t joined = WithoutTrailingBackslash(folder).size() + 1 + fileNameLength;
   if (joined > kLogPathLimit) {
     return "is too long: a log file's path in it would have " + std::to_string(joined) +

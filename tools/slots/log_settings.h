@@ -25,7 +25,7 @@ constexpr uint32_t kLongestLogFileName = 64 + 17 + 10 + 2 + 4;
 // or empty when it can: a full path (X:\ or \\server\share\), no device path
 // (\\?\, \\.\), no component that is a reserved device name, short enough
 // for folder + '\' + file name, and an existing folder.
-std::string LogFolderProblem(const std::wstring& folder, uint32_t fileNameLength);
+std::string DescribeLogFolderProblem(const std::wstring& folder, uint32_t fileNameLength);
 
 // `folder` without a trailing backslash, unless it is a drive's root (X:\).
 std::wstring WithoutTrailingBackslash(const std::wstring& folder);

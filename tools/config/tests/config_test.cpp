@@ -881,7 +881,8 @@ TEST_F(Log, ABadFolderOrCommandLineWritesNothing) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"log", "on", "logs"}, "log folder 'logs' " + notFull},
       {{"log", "on", "C:logs"}, "log folder 'C:logs' " + notFull},
-      {{"log", "on", "C:/logs"}, "log folder 'C:/logs' " + notFull},
+      {{"log", "on", "C:/logs"},
+       "log folder 'C:/logs' does not exist, and a named folder is not made"},
       {{"log", "on", "\\\\server"}, "log folder '\\\\server' " + notFull},
       {{"log", "on", "\\\\server\\\\x"}, "log folder '\\\\server\\\\x' " + notFull},
       {{"log", "on", ""}, "log folder '' is empty"},
