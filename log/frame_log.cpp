@@ -24,6 +24,8 @@ struct ShapeStats {
   uint64_t otherAnswers;  // frames whose answer found no room in the table
   uint32_t failureKinds;
   Failure failures[LOG_FAILURE_KINDS];
+  CompositionWay lastWay;           // of the shape's newest frame
+  uint32_t wayChanges;              // told in way lines
   uint32_t times[LOG_FRAME_TIMES];  // microseconds, the newest at (frames - 1) % LOG_FRAME_TIMES
   uint32_t maxTime;
 };
@@ -142,8 +144,29 @@ void WriteFailureLocked(uint32_t index, uint64_t frame, const LogFrameOutcome& o
   LogWriteLocked(&line);
 }
 
-// Counts the frame; true when its failure is one the shape has not had.
-bool CountFrame(ShapeStats* stats, const LogFrameOutcome& outcome) {
+void WriteWayLocked(uint32_t index, uint64_t frame, const LogFrameOutcome& outcome) {
+  LogLine line;
+  LogLineStart(&line, "way");
+  IndexWord(&line, "shape", index, LOG_SHAPE_TABLE);
+  LogLineUnsigned(&line, "frame", frame);
+  LogLineWord(&line, "way", CompositionWayToString(outcome.report.way));
+  LogLineHex32(&line, "answer", static_cast<uint32_t>(outcome.answer));
+  LogWriteLocked(&line);
+}
+
+// What a frame brings that the shape's earlier frames did not.
+enum FrameNews { FRAME_NOTHING_NEW, FRAME_NEW_FAILURE, FRAME_NEW_WAY };
+
+// Counts the frame and tells what in it is new to the shape: a failure it
+// has not had, or else another way than the shape's frame before it took
+// (surfaces the plug-in cannot tell apart, such as render targets that lock
+// and those that do not, share a shape and may take different ways).
+FrameNews CountFrame(ShapeStats* stats, const LogFrameOutcome& outcome) {
+  const bool newWay = stats->frames > 0 && outcome.report.way != stats->lastWay &&
+                      stats->wayChanges < LOG_WAY_CHANGES;
+  if (newWay) ++stats->wayChanges;
+  stats->lastWay = outcome.report.way;
+  const FrameNews otherwise = newWay ? FRAME_NEW_WAY : FRAME_NOTHING_NEW;
   const uint32_t time = FrameTime(outcome);
   stats->times[stats->frames % LOG_FRAME_TIMES] = time;
   ++stats->frames;
@@ -162,21 +185,21 @@ bool CountFrame(ShapeStats* stats, const LogFrameOutcome& outcome) {
     ++stats->otherAnswers;
   }
 
-  if (outcome.answer == RESULT_OK) return false;
+  if (outcome.answer == RESULT_OK) return otherwise;
   const Failure failure{outcome.answer, outcome.report.failedOperation,
                         outcome.report.failedStatus};
   for (uint32_t i = 0; i < stats->failureKinds; ++i) {
     const Failure& seen = stats->failures[i];
     if (seen.answer == failure.answer && seen.operation == failure.operation &&
         seen.status == failure.status) {
-      return false;
+      return otherwise;
     }
   }
   // Past the table a shape's further failures go untold, and the summary
   // still counts their answers.
-  if (stats->failureKinds == LOG_FAILURE_KINDS) return false;
+  if (stats->failureKinds == LOG_FAILURE_KINDS) return otherwise;
   stats->failures[stats->failureKinds++] = failure;
-  return true;
+  return FRAME_NEW_FAILURE;
 }
 
 void SortTimes(uint32_t* times, uint32_t count) {
@@ -314,11 +337,13 @@ void LogDisplayFrame(const LogDeviceRef& device, const LogShapeKey& shape,
     index = kOtherShape;
   }
   ShapeStats* stats = &g_shapes[index];
-  const bool newFailure = CountFrame(stats, outcome);
+  const FrameNews news = CountFrame(stats, outcome);
   if (fresh) {
     WriteShapeLocked(index, shape, outcome);
-  } else if (newFailure) {
+  } else if (news == FRAME_NEW_FAILURE) {
     WriteFailureLocked(index, stats->frames, outcome);
+  } else if (news == FRAME_NEW_WAY) {
+    WriteWayLocked(index, stats->frames, outcome);
   }
   if (LogOpenLocked(device.generation) &&
       outcome.endClock - LogLastSummaryLocked() >= LOG_SUMMARY_PERIOD_US &&

@@ -14,6 +14,7 @@ constexpr uint32_t LOG_SHAPE_TABLE = 128;
 constexpr uint32_t LOG_FRAME_TIMES = 256;  // a shape's frames its times are taken over
 constexpr uint32_t LOG_ANSWER_KINDS = 8;   // answers a shape counts apart
 constexpr uint32_t LOG_FAILURE_KINDS = 8;  // failures a shape reports apart
+constexpr uint32_t LOG_WAY_CHANGES = 16;   // changes of way a shape reports
 constexpr uint64_t LOG_SUMMARY_PERIOD_US = 10000000;
 
 // A device as the log knows it.

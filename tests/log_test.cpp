@@ -516,9 +516,10 @@ TEST_F(Log, AFrameSequenceWritesEachEventOnceWithItsCounts) {
   const std::vector<LogWords> events = SoftFileEvents(0);
   std::vector<std::string> kinds;
   for (const LogWords& e : events) kinds.push_back(e.event);
-  const std::vector<std::string> expected = {"header",  "slot",    "slot",   "slot",  "device",
-                                             "shape",   "failure", "device", "shape", "summary",
-                                             "summary", "summary", "summary"};
+  // Back under the lock after the failing frames: a way line.
+  const std::vector<std::string> expected = {"header",  "slot",    "slot",    "slot",   "device",
+                                             "shape",   "failure", "device",  "shape",  "way",
+                                             "summary", "summary", "summary", "summary"};
   ASSERT_EQ(kinds, expected);
   for (const LogWords& e : events) {
     EXPECT_EQ(e.time, "2024-05-06T07:08:09.123456Z");
@@ -596,6 +597,9 @@ TEST_F(Log, AFrameSequenceWritesEachEventOnceWithItsCounts) {
   EXPECT_EQ(events[8].Get("device"), "1");
   EXPECT_EQ(events[8].Get("LeftOnTop"), "7");
   EXPECT_EQ(events[8].Get("us"), "7");
+  EXPECT_EQ(events[9].Get("shape"), "0");
+  EXPECT_EQ(events[9].Get("frame"), "103");
+  EXPECT_EQ(events[9].Get("way"), "under-lock");
 
   // Periodic on the first frame ten seconds on, counting that frame; then
   // again at deinitialisation, counting the one after it.
@@ -614,7 +618,7 @@ TEST_F(Log, AFrameSequenceWritesEachEventOnceWithItsCounts) {
       {"1", "1", "0x00000000:1", "7", "7", "7", "deinitialize"},
   };
   for (size_t i = 0; i < std::size(summaries); ++i) {
-    const LogWords& e = events[9 + i];
+    const LogWords& e = events[10 + i];
     EXPECT_EQ(e.Get("shape"), summaries[i].shape) << i;
     EXPECT_EQ(e.Get("frames"), summaries[i].frames) << i;
     EXPECT_EQ(e.Get("answers"), summaries[i].answers) << i;
@@ -623,6 +627,34 @@ TEST_F(Log, AFrameSequenceWritesEachEventOnceWithItsCounts) {
     EXPECT_EQ(e.Get("max_us"), summaries[i].max) << i;
     EXPECT_EQ(e.Get("reason"), summaries[i].reason) << i;
   }
+}
+
+TEST_F(Log, AShapeWhoseWayChangesGetsAWayLineForEachChange) {
+  SoftRegistrySetDword(kParentKey, "Log", 1);
+  ZQK_DD8PostInitialize(0, 0, 0, 0, 0);
+  PlatformDevice device{};
+  PlatformSurface* left = SoftSurfaceCreate(kX8R8G8B8, 64, 48);
+  PlatformSurface* right = SoftSurfaceCreate(kX8R8G8B8, 64, 48);
+  // In place, then under the lock once copies within a surface are
+  // refused, and back and forth again: a line for each change.
+  for (const bool refuse : {false, true, true, false}) {
+    device.refuseSameSurfaceCopies = refuse;
+    ASSERT_EQ(ZQK_DD8PreDisplay(0, 0, &device, left, right), RESULT_OK);
+  }
+  SoftSurfaceDestroy(left);
+  SoftSurfaceDestroy(right);
+  std::vector<LogWords> lines;
+  for (const LogWords& e : SoftFileEvents(0)) {
+    if (e.event == "shape" || e.event == "way") lines.push_back(e);
+  }
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].Get("way"), "in-place");
+  const std::map<std::string, std::string> wayWords = {
+      {"shape", "0"}, {"frame", "2"}, {"way", "under-lock"}, {"answer", "0x00000000"}};
+  EXPECT_EQ(lines[1].event, "way");
+  EXPECT_EQ(lines[1].values, wayWords);
+  EXPECT_EQ(lines[2].Get("frame"), "4");
+  EXPECT_EQ(lines[2].Get("way"), "in-place");
 }
 
 TEST_F(Log, ShapesPastTheTableAreCountedTogether) {

@@ -490,7 +490,7 @@ void CheckLogOfShapes(const std::vector<Line>& lines, const std::vector<ShapeFra
       EXPECT_EQ(line.Get("reason"), "deinitialize");
       if (line.Get("shape") != "other") summaries[heightOfShape[line.Get("shape")]] = &line;
     } else {
-      EXPECT_EQ(line.event, "failure") << "unexpected event";
+      EXPECT_TRUE(line.event == "failure" || line.event == "way") << "unexpected event";
     }
   }
   EXPECT_EQ(slots, slotsInitialised);

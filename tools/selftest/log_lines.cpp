@@ -93,7 +93,7 @@ void LoggedFrames::Append(const std::string& bytes) {
     if (line.event == "header") {
       const std::string* version = LogValue(line, "plugin");
       if (version != nullptr) pluginVersion_ = *version;
-    } else if (line.event == "shape" || line.event == "failure") {
+    } else if (line.event == "shape" || line.event == "failure" || line.event == "way") {
       fresh_.push_back(std::move(line));
     }
   }
