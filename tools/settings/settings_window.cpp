@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -365,6 +366,20 @@ bool Apply() {
   return true;
 }
 
+// Back in the window: what zqk-display-check (or zqk-config) wrote to the
+// slot meanwhile replaces fields that hold no change of their own.
+void RereadChangedSlot() {
+  const SlotNumbers now = ReadSlotNumbers(g_window.slot);
+  if (std::equal(std::begin(now.value), std::end(now.value), std::begin(g_window.loaded.value)) ||
+      ReadForm().slotChanged) {
+    return;
+  }
+  LoadSlot(g_window.slot);
+  SetStatus("Slot " + std::to_string(g_window.slot) +
+            " was written meanwhile; reread as the plug-in reads it: " +
+            Numbers(g_window.slot, g_window.loaded) + ".");
+}
+
 void Revert() {
   LoadLog();
   LoadSlot(g_window.slot);
@@ -495,8 +510,8 @@ void ShowOnDisplay() {
     return;
   }
   SetStatus("zqk-display-check.exe started for slot " + slot +
-            ": it shows the slot on your display; Enter there writes what you tried, and "
-            "Revert here rereads it.");
+            ": it shows the slot on your display; what Enter writes there, this window "
+            "rereads when you come back to it.");
 }
 
 // Opens `file` as the shell does (or tells the tests' stand-in).
@@ -735,9 +750,12 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       ReportDone(reinterpret_cast<ReportJob*>(lParam));
       return 0;
     case WM_ACTIVATE:
-      // A game may have made the log's folder meanwhile.
-      if (LOWORD(wParam) != WA_INACTIVE)
+      // A game may have made the log's folder meanwhile, or
+      // zqk-display-check written the slot.
+      if (LOWORD(wParam) != WA_INACTIVE) {
         EnableControl(ID_OPEN_FOLDER, FolderExists(g_window.log.folder));
+        RereadChangedSlot();
+      }
       break;
     case WM_DPICHANGED: {
       g_window.dpi = HIWORD(wParam);

@@ -661,8 +661,8 @@ TEST_F(Settings, ShowOnMyDisplayStartsTheDisplayCheckForTheSlot) {
   };
   const Case cases[] = {
       {"as written", withTool, false,
-       started + "it shows the slot on your display; Enter there writes what you tried, and Revert "
-                 "here rereads it."},
+       started + "it shows the slot on your display; what Enter writes there, this window rereads "
+                 "when you come back to it."},
       {"changed", withTool, true,
        started + "it shows the slot as written, not the window's changes; Apply first writes them "
                  "(then start it again to try them)."},
@@ -688,6 +688,13 @@ TEST_F(Settings, ShowOnMyDisplayStartsTheDisplayCheckForTheSlot) {
     }
     const std::string commandLine = "\"" + c.folder + "zqk-display-check.exe\" --slot 2";
     EXPECT_TRUE(WaitFor([&] { return ReadText(record) == commandLine; })) << ReadText(record);
+    // Its Enter writes the slot; back in the window, fields with no change
+    // of their own show what it wrote, and a change is kept.
+    PutDword(HKEY_LOCAL_MACHINE, SlotPath(2), L"BottomBlackLines", 7);
+    SendMessageW(run.window(), WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(run.Text(ID_BOTTOM), c.changed ? "0" : "7");
+    EXPECT_EQ(run.Text(ID_TOP), c.changed ? "5" : "0");
+    RemoveTree(HKEY_LOCAL_MACHINE, kParent);
   }
   DeleteFileA(record.c_str());
   for (const std::string& folder : {withTool, without, notAProgram}) {
