@@ -42,6 +42,7 @@ enum SettingsControl : int {
   ID_OPEN_FOLDER,
   ID_MAKE_REPORT,
   ID_SHOW_REPORT,
+  ID_SHOW_ON_DISPLAY,
   ID_STATUS,
   // The report of Check...
   ID_REPORT_SUMMARY = 200,

@@ -5,12 +5,16 @@
 #include "tools/common/system_error.h"
 #include "tools/settings/text.h"
 
-SelftestProcess RunSelftest(const std::wstring& arguments, const char* action) {
-  SelftestProcess run{};
+std::wstring ProgramFolder() {
   wchar_t self[MAX_PATH + 1];
   GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
   const std::wstring path = self;
-  const std::wstring folder = path.substr(0, path.find_last_of(L"\\/") + 1);
+  return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+SelftestProcess RunSelftest(const std::wstring& arguments, const char* action) {
+  SelftestProcess run{};
+  const std::wstring folder = ProgramFolder();
   const std::wstring program = folder + L"zqk-selftest.exe";
   if (GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES) {
     run.error = "zqk-selftest.exe is not in " + Narrow(folder) +

@@ -12,6 +12,10 @@ struct SelftestProcess {
   std::string output;   // its standard output and error, as printed
 };
 
+// The folder of zqk-settings.exe, with its trailing separator: where the
+// tools it starts are.
+std::wstring ProgramFolder();
+
 // Runs `zqk-selftest.exe ARGUMENTS` and waits for it (call it off the
 // window's thread). `action` names the button, for the message when the
 // program is missing.

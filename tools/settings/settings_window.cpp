@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "tools/common/file_io.h"
 #include "tools/common/system_error.h"
 #include "tools/settings/control_ids.h"
+#include "tools/settings/display_check_process.h"
 #include "tools/settings/elevated_write.h"
 #include "tools/settings/frame_picture.h"
 #include "tools/settings/make_report.h"
@@ -73,17 +75,19 @@ const ControlPlacement kControls[] = {
     {ID_LOG_FOLDER, L"EDIT", L"", WS_TABSTOP | ES_AUTOHSCROLL | ES_READONLY, WS_EX_CLIENTEDGE, 348,
      352, 396, 23},
     {ID_OPEN_FOLDER, L"BUTTON", L"Open fol&der", kButton, 0, 748, 351, 104, 26},
-    {ID_APPLY, L"BUTTON", L"&Apply", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 12, 252, 104, 26},
-    {ID_REVERT, L"BUTTON", L"Re&vert", kButton, 0, 120, 252, 104, 26},
-    {ID_RESET, L"BUTTON", L"&Reset slot", kButton, 0, 228, 252, 104, 26},
-    {ID_IMPORT, L"BUTTON", L"&Import\u2026", kButton, 0, 12, 284, 104, 26},
-    {ID_EXPORT, L"BUTTON", L"&Export\u2026", kButton, 0, 120, 284, 104, 26},
-    {ID_CHECK, L"BUTTON", L"C&heck\u2026", kButton, 0, 228, 284, 104, 26},
-    {ID_MAKE_REPORT, L"BUTTON", L"Make a re&port\u2026", kButton, 0, 12, 316, 104, 26},
-    {ID_SHOW_REPORT, L"BUTTON", L"Sho&w in folder", kButton, 0, 120, 316, 104, 26},
-    {ID_CLOSE, L"BUTTON", L"Cl&ose", kButton, 0, 228, 316, 104, 26},
+    {ID_APPLY, L"BUTTON", L"&Apply", WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 12, 252, 124, 26},
+    {ID_REVERT, L"BUTTON", L"Re&vert", kButton, 0, 140, 252, 96, 26},
+    {ID_RESET, L"BUTTON", L"&Reset slot", kButton, 0, 240, 252, 92, 26},
+    {ID_IMPORT, L"BUTTON", L"&Import\u2026", kButton, 0, 12, 284, 124, 26},
+    {ID_EXPORT, L"BUTTON", L"&Export\u2026", kButton, 0, 140, 284, 96, 26},
+    {ID_CHECK, L"BUTTON", L"C&heck\u2026", kButton, 0, 240, 284, 92, 26},
+    {ID_SHOW_ON_DISPLAY, L"BUTTON", L"Show on m&y display\u2026", kButton, 0, 12, 316, 124, 26},
+    {ID_MAKE_REPORT, L"BUTTON", L"Make a re&port\u2026", kButton, 0, 140, 316, 96, 26},
+    {ID_SHOW_REPORT, L"BUTTON", L"Sho&w in folder", kButton, 0, 240, 316, 92, 26},
+    // At the bottom right, beside the status line, where a window's Close is.
+    {ID_CLOSE, L"BUTTON", L"Cl&ose", kButton, 0, 748, 390, 104, 26},
     {ID_STATUS, L"EDIT", L"", WS_VSCROLL | ES_MULTILINE | ES_READONLY, WS_EX_CLIENTEDGE, 12, 386,
-     840, 34},
+     732, 34},
 };
 
 constexpr int kBandFields[3] = {ID_TOP, ID_MIDDLE, ID_BOTTOM};
@@ -362,6 +366,20 @@ bool Apply() {
   return true;
 }
 
+// Back in the window: what zqk-display-check (or zqk-config) wrote to the
+// slot meanwhile replaces fields that hold no change of their own.
+void RereadChangedSlot() {
+  const SlotNumbers now = ReadSlotNumbers(g_window.slot);
+  if (std::equal(std::begin(now.value), std::end(now.value), std::begin(g_window.loaded.value)) ||
+      ReadForm().slotChanged) {
+    return;
+  }
+  LoadSlot(g_window.slot);
+  SetStatus("Slot " + std::to_string(g_window.slot) +
+            " was written meanwhile; reread as the plug-in reads it: " +
+            Numbers(g_window.slot, g_window.loaded) + ".");
+}
+
 void Revert() {
   LoadLog();
   LoadSlot(g_window.slot);
@@ -474,6 +492,26 @@ void CheckDone(CheckRun* run) {
   SetStatus("Check of " + CheckWhat() + ": " + CheckSummary(*run) + ".");
   ShowReport(g_window.handle, *run, CheckWhat());
   delete run;
+}
+
+// Starts zqk-display-check.exe for the slot and leaves it running: the
+// status line says so, or why not.
+void ShowOnDisplay() {
+  const std::string slot = std::to_string(g_window.slot);
+  std::string why;
+  if (!StartDisplayCheck(g_window.slot, &why)) {
+    SetStatus("Not shown: " + why + ".");
+    return;
+  }
+  if (ReadForm().slotChanged) {
+    SetStatus("zqk-display-check.exe started for slot " + slot +
+              ": it shows the slot as written, not the window's changes; Apply first writes "
+              "them (then start it again to try them).");
+    return;
+  }
+  SetStatus("zqk-display-check.exe started for slot " + slot +
+            ": it shows the slot on your display; what Enter writes there, this window "
+            "rereads when you come back to it.");
 }
 
 // Opens `file` as the shell does (or tells the tests' stand-in).
@@ -651,6 +689,9 @@ void OnCommand(int id, int code) {
     case ID_OPEN_FOLDER:
       OpenLogFolder();
       return;
+    case ID_SHOW_ON_DISPLAY:
+      ShowOnDisplay();
+      return;
     case ID_MAKE_REPORT:
       StartReport();
       return;
@@ -709,9 +750,12 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       ReportDone(reinterpret_cast<ReportJob*>(lParam));
       return 0;
     case WM_ACTIVATE:
-      // A game may have made the log's folder meanwhile.
-      if (LOWORD(wParam) != WA_INACTIVE)
+      // A game may have made the log's folder meanwhile, or
+      // zqk-display-check written the slot.
+      if (LOWORD(wParam) != WA_INACTIVE) {
         EnableControl(ID_OPEN_FOLDER, FolderExists(g_window.log.folder));
+        RereadChangedSlot();
+      }
       break;
     case WM_DPICHANGED: {
       g_window.dpi = HIWORD(wParam);

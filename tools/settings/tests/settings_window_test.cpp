@@ -15,6 +15,7 @@
 #include "compose/layout.h"
 #include "tools/common/file_io.h"
 #include "tools/common/png_write.h"
+#include "tools/common/system_error.h"
 #include "tools/config/tests/registry_dump.h"
 #include "tools/settings/control_ids.h"
 #include "tools/settings/frame_picture.h"
@@ -636,6 +637,71 @@ TEST_F(Settings, MakeAReportRunsTheSelfTestAndOffersTheFile) {
   RemoveFolder(without.substr(0, without.size() - 1));
 }
 
+// Show on my display... starts zqk-display-check.exe from the program's own
+// folder and leaves it running: a copy of zqk-settings.exe beside the tests'
+// stand-in, which records the command line it was given.
+TEST_F(Settings, ShowOnMyDisplayStartsTheDisplayCheckForTheSlot) {
+  const std::string withTool = FreshFolder("with-display-check") + "\\";
+  const std::string without = FreshFolder("without-display-check") + "\\";
+  const std::string notAProgram = FreshFolder("broken-display-check") + "\\";
+  for (const std::string& folder : {withTool, without, notAProgram}) {
+    ASSERT_TRUE(CopyFileA((ProgramFolder() + "zqk-settings.exe").c_str(),
+                          (folder + "zqk-settings.exe").c_str(), FALSE));
+  }
+  ASSERT_TRUE(CopyFileA((ProgramFolder() + "zqk_settings_stub_selftest.exe").c_str(),
+                        (withTool + "zqk-display-check.exe").c_str(), FALSE));
+  WriteText(notAProgram + "zqk-display-check.exe", "not a program");
+  const std::string record = TempPath("command-line.txt");
+  const std::string started = "zqk-display-check.exe started for slot 2: ";
+  struct Case {
+    const char* label;
+    std::string folder;
+    bool changed;  // a field differs from the slot as written
+    std::string status;
+  };
+  const Case cases[] = {
+      {"as written", withTool, false,
+       started + "it shows the slot on your display; what Enter writes there, this window rereads "
+                 "when you come back to it."},
+      {"changed", withTool, true,
+       started + "it shows the slot as written, not the window's changes; Apply first writes them "
+                 "(then start it again to try them)."},
+      {"missing", without, false,
+       "Not shown: zqk-display-check.exe is not in " + without +
+           ", beside zqk-settings.exe, where Show on my display... looks for it."},
+      {"not a program", notAProgram, false,
+       "Not shown: cannot start zqk-display-check.exe: " + SystemErrorText(ERROR_BAD_EXE_FORMAT) +
+           "."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    DeleteFileA(record.c_str());
+    SettingsWindow run(SettingsWindow::Environment{{"ZQK_STUB_COMMAND_LINE", record}}, c.folder);
+    ASSERT_NE(run.window(), nullptr);
+    run.Choose(ID_SLOT, 2);
+    if (c.changed) run.Type(ID_TOP, "5");
+    run.Click(ID_SHOW_ON_DISPLAY);
+    EXPECT_EQ(run.Text(ID_STATUS), c.status);
+    if (c.status.rfind(started, 0) != 0) {
+      EXPECT_EQ(GetFileAttributesA(record.c_str()), INVALID_FILE_ATTRIBUTES);
+      continue;
+    }
+    const std::string commandLine = "\"" + c.folder + "zqk-display-check.exe\" --slot 2";
+    EXPECT_TRUE(WaitFor([&] { return ReadText(record) == commandLine; })) << ReadText(record);
+    // Its Enter writes the slot; back in the window, fields with no change
+    // of their own show what it wrote, and a change is kept.
+    PutDword(HKEY_LOCAL_MACHINE, SlotPath(2), L"BottomBlackLines", 7);
+    SendMessageW(run.window(), WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(run.Text(ID_BOTTOM), c.changed ? "0" : "7");
+    EXPECT_EQ(run.Text(ID_TOP), c.changed ? "5" : "0");
+    RemoveTree(HKEY_LOCAL_MACHINE, kParent);
+  }
+  DeleteFileA(record.c_str());
+  for (const std::string& folder : {withTool, without, notAProgram}) {
+    RemoveFolder(folder.substr(0, folder.size() - 1));
+  }
+}
+
 // Runs `zqk-settings.exe ARGUMENTS` to its end; returns its exit status.
 DWORD RunProgram(const std::string& arguments) {
   std::string commandLine = "\"";
@@ -811,10 +877,10 @@ TEST_F(Settings, TabAndEveryMnemonicReachTheControls) {
 
   // Open folder (no log folder yet) and Show in folder (no report yet) are
   // disabled, so Tab passes them.
-  const int order[] = {ID_SLOT,        ID_LEFT_ON_TOP, ID_TOP,    ID_MIDDLE,     ID_BOTTOM,
-                       ID_FRAME,       ID_NOTES,       ID_LOG,    ID_LOG_FOLDER, ID_APPLY,
-                       ID_REVERT,      ID_RESET,       ID_IMPORT, ID_EXPORT,     ID_CHECK,
-                       ID_MAKE_REPORT, ID_CLOSE,       ID_SLOT};
+  const int order[] = {
+      ID_SLOT,  ID_LEFT_ON_TOP,     ID_TOP,         ID_MIDDLE, ID_BOTTOM, ID_FRAME,  ID_NOTES,
+      ID_LOG,   ID_LOG_FOLDER,      ID_APPLY,       ID_REVERT, ID_RESET,  ID_IMPORT, ID_EXPORT,
+      ID_CHECK, ID_SHOW_ON_DISPLAY, ID_MAKE_REPORT, ID_CLOSE,  ID_SLOT};
   for (size_t i = 1; i < std::size(order); ++i) {
     PostMessageW(Focus(run), WM_KEYDOWN, VK_TAB, 1);
     EXPECT_TRUE(WaitFor([&] { return FocusedId(run) == order[i]; }, 5000))
@@ -826,8 +892,8 @@ TEST_F(Settings, TabAndEveryMnemonicReachTheControls) {
   const int labelled[] = {ID_SLOT_LABEL,   ID_LEFT_ON_TOP, ID_TOP_LABEL,   ID_MIDDLE_LABEL,
                           ID_BOTTOM_LABEL, ID_FRAME_LABEL, ID_NOTES_LABEL, ID_LOG,
                           ID_OPEN_FOLDER,  ID_APPLY,       ID_REVERT,      ID_RESET,
-                          ID_IMPORT,       ID_EXPORT,      ID_CHECK,       ID_MAKE_REPORT,
-                          ID_SHOW_REPORT,  ID_CLOSE};
+                          ID_IMPORT,       ID_EXPORT,      ID_CHECK,       ID_SHOW_ON_DISPLAY,
+                          ID_MAKE_REPORT,  ID_SHOW_REPORT, ID_CLOSE};
   for (int id : labelled) {
     const std::string text = run.Text(id);
     const size_t amp = text.find('&');
