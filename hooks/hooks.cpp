@@ -136,20 +136,14 @@ int32_t HOOK_CALL ZQK_DD8PreDisplayRect(uintptr_t, uint32_t slot, PlatformDevice
 
 int32_t HOOK_CALL ZQK_DD8PreDisplay(uintptr_t, uint32_t slot, PlatformDevice* device,
                                     PlatformSurface* first, PlatformSurface* second) {
-  if (!LogIsOn()) {
-    if (slot >= SLOT_COUNT) return RESULT_BAD_CALL;
-    if (first == nullptr || second == nullptr) return RESULT_REJECTED;
-    SurfaceDesc firstDesc{};
-    SurfaceDesc secondDesc{};
-    SurfaceGetDesc(first, &firstDesc);
-    SurfaceGetDesc(second, &secondDesc);
-    const Rect firstRect = WholeSurfaceRect(firstDesc);
-    const Rect secondRect = WholeSurfaceRect(secondDesc);
-    return ComposeSlotFrame(slot, device, first, &firstRect, second, &secondRect);
-  }
-  if (slot >= SLOT_COUNT || first == nullptr || second == nullptr) {
+  const bool logged = LogIsOn();
+  const int32_t refusal = slot >= SLOT_COUNT                      ? RESULT_BAD_CALL
+                          : first == nullptr || second == nullptr ? RESULT_REJECTED
+                                                                  : RESULT_OK;
+  if (refusal != RESULT_OK) {
+    if (!logged) return refusal;
     return ComposeSlotFrameLogged(slot, device, first, nullptr, second, nullptr, nullptr, nullptr,
-                                  slot >= SLOT_COUNT ? RESULT_BAD_CALL : RESULT_REJECTED);
+                                  refusal);
   }
   SurfaceDesc firstDesc{};
   SurfaceDesc secondDesc{};
@@ -157,6 +151,7 @@ int32_t HOOK_CALL ZQK_DD8PreDisplay(uintptr_t, uint32_t slot, PlatformDevice* de
   SurfaceGetDesc(second, &secondDesc);
   const Rect firstRect = WholeSurfaceRect(firstDesc);
   const Rect secondRect = WholeSurfaceRect(secondDesc);
+  if (!logged) return ComposeSlotFrame(slot, device, first, &firstRect, second, &secondRect);
   return ComposeSlotFrameLogged(slot, device, first, &firstRect, second, &secondRect, &firstDesc,
                                 &secondDesc, RESULT_OK);
 }
