@@ -46,7 +46,8 @@ bool ParseSelftestOptions(int argc, const char* const* argv, SelftestOptions* op
       continue;
     }
     const bool takesValue = name == "--dll" || name == "--slot" || name == "--size" ||
-                            name == "--frames" || name == "--frame" || name == "--report";
+                            name == "--frames" || name == "--frame" || name == "--report" ||
+                            name == "--log";
     if (!takesValue) {
       *error = "unknown option '" + name + "' (see --help)";
       return false;
@@ -66,6 +67,12 @@ bool ParseSelftestOptions(int argc, const char* const* argv, SelftestOptions* op
       (name == "--dll"     ? options->dllPath
        : name == "--frame" ? options->framePng
                            : options->reportZip) = value;
+    } else if (name == "--log") {
+      if (value != "on" && value != "off") {
+        *error = "--log takes on or off, not '" + value + "'";
+        return false;
+      }
+      options->log = value == "on";
     } else if (name == "--slot") {
       if (!ParseNumber(value, 0, 3, &options->slot)) {
         *error = "--slot takes 0 to 3, not '" + value + "'";
@@ -86,7 +93,7 @@ bool ParseSelftestOptions(int argc, const char* const* argv, SelftestOptions* op
 
 const char* SelftestUsageText() {
   return "Usage: zqk-selftest [--dll PATH] [--slot N] [--size WxH] [--frames N] [--frame OUT.png]\n"
-         "                    [--report FILE]\n"
+         "                    [--report FILE] [--log on|off]\n"
          "\n"
          "Loads the over/under display plug-in the way the host driver does, composes\n"
          "frames on this machine's Direct3D 8 device with the slot's settings from the\n"
@@ -99,6 +106,11 @@ const char* SelftestUsageText() {
          "  --frame OUT.png  also write the composed test card as a PNG\n"
          "  --report FILE    also write a zip for a bug report: this report, the frame,\n"
          "                   every slot, the newest logs and the plug-in's log of this run\n"
+         "  --log on|off     on (default): turn the plug-in's log on for this run alone,\n"
+         "                   into a temporary folder, to tell how each frame was composed;\n"
+         "                   off: leave it off for this run (ZQK60OU_DD8_LOG is cleared\n"
+         "                   for it; the registry's Log value can still turn it on) and\n"
+         "                   every way reads unknown\n"
          "  --help           print this text\n"
          "  --version        print the version\n"
          "\n"

@@ -21,6 +21,7 @@ struct SelftestOptions {
   uint32_t frames = 30;
   std::string framePng;   // empty: no picture
   std::string reportZip;  // empty: no report file
+  bool log = true;        // the plug-in's log on for this process, to read each frame's way
   bool help = false;
   bool version = false;
 };

@@ -51,7 +51,7 @@ bool OwnLog::Start(std::string* why) {
     *why = "cannot make a folder for the plug-in's log: " + SystemErrorText(GetLastError());
     return false;
   }
-  if (!SetEnvironmentVariableW(L"ZQK60OU_DD8_LOG", folder_.c_str())) {
+  if (!SetEnvironmentVariableW(LOG_ENVIRONMENT_VARIABLE, folder_.c_str())) {
     *why = "cannot set ZQK60OU_DD8_LOG: " + SystemErrorText(GetLastError());
     Remove();
     return false;

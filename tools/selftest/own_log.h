@@ -15,7 +15,7 @@
 #include "tools/selftest/log_lines.h"
 
 // The name of the log's switch in the environment.
-constexpr const char* LOG_ENVIRONMENT_VARIABLE = "ZQK60OU_DD8_LOG";
+constexpr const wchar_t* LOG_ENVIRONMENT_VARIABLE = L"ZQK60OU_DD8_LOG";
 
 class OwnLog {
  public:

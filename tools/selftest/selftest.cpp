@@ -186,11 +186,12 @@ int StopAfterFault(Report* report, RunLeft* left) {
 }
 
 // The self-test's steps, from the header to the summary line.
-int RunChecks(const SelftestOptions& options, OwnLog* log, FILE* err, Report* report,
-              RunLeft* left) {
+int RunChecks(const SelftestOptions& options, const std::string& logNote, OwnLog* log, FILE* err,
+              Report* report, RunLeft* left) {
   report->Note(Format("zqk-selftest %s on %s: slot %u, frame %ux%u, %u timing frame%s", ZQK_VERSION,
                       WindowsVersion().c_str(), options.slot, options.width, options.height,
                       options.frames, options.frames == 1 ? "" : "s"));
+  if (!logNote.empty()) report->Note(logNote);
 
   Plugin& plugin = left->plugin;
   HookFault fault{};
@@ -297,11 +298,26 @@ int RunSelftest(int argc, const char* const* argv, FILE* out, FILE* err) {
   const LogSwitch logSwitch = ReadLogSwitch();
   OwnLog log;
   std::string why;
-  log.Start(&why);
+  std::string logNote;
+  if (options.log) {
+    log.Start(&why);
+  } else {
+    // The user's variable would turn the log on too; the registry's switch
+    // is the user's to keep and is only named.
+    SetEnvironmentVariableW(LOG_ENVIRONMENT_VARIABLE, nullptr);
+    const LogSwitch registry = ReadLogSwitch();
+    logNote =
+        "log: off for this run (--log off), so the way each frame was composed is not "
+        "known and reads unknown";
+    if (registry.on) {
+      logNote += "; " + registry.why + " turns the plug-in's log on all the same, into " +
+                 registry.folder + ", and the frames' times include it";
+    }
+  }
   std::string text;
   Report report(out, options.reportZip.empty() ? nullptr : &text);
   RunLeft left;
-  int status = RunChecks(options, &log, err, &report, &left);
+  int status = RunChecks(options, logNote, &log, err, &report, &left);
   if (!options.reportZip.empty() &&
       !WriteReport(options, logSwitch, status, text, left, &log, err)) {
     status = SELFTEST_EXIT_NO_REPORT;

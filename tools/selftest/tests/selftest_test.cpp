@@ -329,6 +329,39 @@ TEST(Selftest, WayOfEachFrameIsReadFromThePluginsOwnLog) {
   }
 }
 
+TEST(Selftest, LogOffLeavesTheLogOffAndEveryWayUnknown) {
+  const SlotValues bands{1, 6, 10, 4};
+  WriteSlot(1, &bands);
+  // The user's variable names a folder: the run clears it for itself.
+  const std::string userFolder = TempPath("user-log");
+  ASSERT_TRUE(CreateDirectoryA(userFolder.c_str(), nullptr));
+  SetEnvironmentVariableA("ZQK60OU_DD8_LOG", userFolder.c_str());
+  const ChildRun run = RunSelftest(kSmall + " --slot 1 --log off");
+  SetEnvironmentVariableA("ZQK60OU_DD8_LOG", nullptr);
+  const bool userFolderEmpty = RemoveDirectoryA(userFolder.c_str());
+  EXPECT_TRUE(userFolderEmpty) << "the plug-in logged into ZQK60OU_DD8_LOG's folder";
+  EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+  ExpectWellFormedReport(run);
+  EXPECT_EQ(LinesStartingWith(run, "NOTE log: off for this run (--log off)").size(), 1u) << run.out;
+  EXPECT_FALSE(LinesStartingWith(run, "PASS frame image-surface ").empty()) << run.out;
+  for (const std::string& line : LinesStartingWith(run, "PASS frame ")) {
+    EXPECT_EQ(LastWord(line), "unknown") << line;
+  }
+  for (const char* device : {"runtime", "refusing"}) {
+    const std::vector<std::string> row = TimeRow(run, "image-surface", device);
+    ASSERT_FALSE(row.empty()) << run.out;
+    EXPECT_EQ(row.back(), "unknown") << device;
+  }
+  // No folder of the run's own log.
+  WIN32_FIND_DATAA found{};
+  HANDLE left = FindFirstFileA(
+      (TempPath("").substr(0, TempPath("").find("zqk-selftest-test-")) + "zqk-selftest-log-*")
+          .c_str(),
+      &found);
+  EXPECT_EQ(left, INVALID_HANDLE_VALUE) << found.cFileName;
+  if (left != INVALID_HANDLE_VALUE) FindClose(left);
+}
+
 // Runs the self-test on a stand-in with slot 1 holding bands.
 ChildRun RunOnStandIn(const char* name) {
   const SlotValues bands{1, 6, 10, 4};
@@ -458,6 +491,7 @@ TEST(Selftest, UnusableRunsExitWithTwoAndOneLineSayingWhy) {
       {"--frames=2x", "--frames takes 1 to 10000"},
       {"--fast", "unknown option '--fast'"},
       {"--help=yes", "--help takes no value"},
+      {"--log maybe", "--log takes on or off, not 'maybe'"},
   };
   for (const UnusableCase& c : cases) {
     const ChildRun run = RunSelftest("--size 64x48 --frames 1 " + c.arguments);
