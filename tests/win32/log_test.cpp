@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "tests/win32/surface_support.h"
 #include "tests/win32/way_from_device_calls.h"
 #include "tests/win32/win32_support.h"
+#include "tools/selftest/pixel_rows.h"
 #include "tools/selftest/refusing_device.h"
 
 namespace {
@@ -286,18 +288,30 @@ struct ShapeFrames {
   int32_t answer;
   uint32_t frames;
   bool answersVaried;
+  // Named by the table for a refused shape: the shape line's failed= and
+  // status=, and the frame from which the runtime answers `laterStatus`
+  // instead, told in the shape's one failure line (0: none).
+  std::string failed = "";
+  HRESULT status = 0;
+  uint32_t laterStatusFrame = 0;
+  HRESULT laterStatus = 0;
 };
 
-// A frame on a wrapper that counts what the plug-in asks of the device: the
-// way it names is the way the log must name.
+// What ComposeFrames puts in the first surface before the shape's `frame`th
+// frame (from 0).
+SurfaceImage PixelsBeforeFrame(const D3DSURFACE_DESC& desc, uint32_t frame) {
+  return PatternPixels(desc.Format, desc.Width, desc.Height, 7 * frame + 1);
+}
+
+// `frames` more frames of the shape on a wrapper that counts what the
+// plug-in asks of the device: the way it names is the way the log must name.
 void ComposeFrames(IDirect3DDevice8* wrapper, IDirect3DDevice8* real, IDirect3DSurface8* first,
                    IDirect3DSurface8* second, uint32_t slot, uint32_t frames, ShapeFrames* shape) {
   D3DSURFACE_DESC desc{};
   first->GetDesc(&desc);
-  shape->frames = 0;
   for (uint32_t i = 0; i < frames; ++i) {
     std::string why;
-    PutPixels(real, first, PatternPixels(desc.Format, desc.Width, desc.Height, 7 * i + 1), &why);
+    PutPixels(real, first, PixelsBeforeFrame(desc, shape->frames), &why);
     BeginCallWatch(wrapper, first);
     const int32_t answer =
         LoadPlugin().preDisplay(0, slot, AsDevice(wrapper), AsSurface(first), AsSurface(second));
@@ -307,7 +321,7 @@ void ComposeFrames(IDirect3DDevice8* wrapper, IDirect3DDevice8* real, IDirect3DS
     if (way == "in-place" && desc.MultiSampleType != D3DMULTISAMPLE_NONE) {
       way = "multisampled-in-place";
     }
-    if (i == 0) {
+    if (shape->frames == 0) {
       shape->way = way;
       shape->answer = answer;
     } else if (way != shape->way || answer != shape->answer) {
@@ -318,9 +332,11 @@ void ComposeFrames(IDirect3DDevice8* wrapper, IDirect3DDevice8* real, IDirect3DS
 }
 
 // Two surfaces of a kind on `real`, composed through a counting wrapper (or
-// the refusing one).
+// the refusing one): `frames` frames for each status of `refusedCreations`,
+// the wrapper's creations refused with it (0: none refused).
 ShapeFrames ComposeKind(IDirect3DDevice8* real, SurfaceKind kind, UINT height, bool refusing,
-                        uint32_t frames, const char* label) {
+                        uint32_t frames, const char* label,
+                        std::initializer_list<HRESULT> refusedCreations = {0}) {
   ShapeFrames shape{label, height, "", 0, 0, false};
   IDirect3DDevice8* wrapper =
       refusing ? CreateSameSurfaceRefusingDevice(real) : CreateCountingDevice(real);
@@ -336,8 +352,21 @@ ShapeFrames ComposeKind(IDirect3DDevice8* real, SurfaceKind kind, UINT height, b
   EXPECT_EQ(CreateSurface(real, kind, backDesc.Format, kWidth, height, &first), D3D_OK) << label;
   EXPECT_EQ(CreateSurface(real, secondKind, backDesc.Format, kWidth, height, &second), D3D_OK)
       << label;
-  if (first.surface != nullptr && second.surface != nullptr) {
+  for (HRESULT status : refusedCreations) {
+    if (first.surface == nullptr || second.surface == nullptr) break;
+    SetRefusedCreationStatus(wrapper, status);
     ComposeFrames(wrapper, real, first.surface, second.surface, 0, frames, &shape);
+    // A frame refused for want of its temporaries leaves the first surface
+    // as it was.
+    if (status != 0 && shape.answer != RESULT_OK) {
+      D3DSURFACE_DESC desc{};
+      first.surface->GetDesc(&desc);
+      EXPECT_EQ(FirstDifferentPixelRow(ReadPixels(real, first.surface),
+                                       PixelsBeforeFrame(desc, shape.frames - 1), kWidth, height,
+                                       FormatColourBits(desc.Format)),
+                -1)
+          << label;
+    }
   }
   wrapper->Release();
   return shape;
@@ -386,6 +415,24 @@ std::vector<ShapeFrames> ComposeTableOfShapes(uint32_t frames) {
                                "lockable back buffer"));
   shapes.push_back(ComposeKind(real, SurfaceKind::kRenderTarget, 43, true, frames,
                                "render target, copies within it refused"));
+  {
+    // Render targets that do not lock, on the refusing device refusing every
+    // temporary too: no way is left, and the frame answers the status of the
+    // last way's image surface, the first surface as it was. The runtime's
+    // status changes after `frames` frames.
+    ShapeFrames shape =
+        ComposeKind(real, SurfaceKind::kRenderTarget, 46, true, frames, "temporaries refused",
+                    {D3DERR_OUTOFVIDEOMEMORY, D3DERR_INVALIDCALL});
+    EXPECT_EQ(shape.answer, RESULT_BAD_CALL);
+    // The device's account sees only the refused copy; the log names the
+    // last way tried.
+    shape.way = "through-system-memory";
+    shape.failed = "CreateImageSurface";
+    shape.status = D3DERR_OUTOFVIDEOMEMORY;
+    shape.laterStatusFrame = frames + 1;
+    shape.laterStatus = D3DERR_INVALIDCALL;
+    shapes.push_back(shape);
+  }
   {
     // A format the fill has no black for: refused with the fill's answer.
     ShapeFrames shape{"A8 image surfaces", 44, "", 0, 0, false};
@@ -469,6 +516,7 @@ void CheckLogOfShapes(const std::vector<Line>& lines, const std::vector<ShapeFra
   std::map<std::string, uint32_t> devices;
   std::map<UINT, const Line*> shapeLines;
   std::map<UINT, const Line*> summaries;
+  std::map<UINT, std::vector<const Line*>> failures;
   std::map<std::string, UINT> heightOfShape;
   for (size_t i = 1; i < lines.size(); ++i) {
     const Line& line = lines[i];
@@ -489,8 +537,10 @@ void CheckLogOfShapes(const std::vector<Line>& lines, const std::vector<ShapeFra
     } else if (line.event == "summary") {
       EXPECT_EQ(line.Get("reason"), "deinitialize");
       if (line.Get("shape") != "other") summaries[heightOfShape[line.Get("shape")]] = &line;
+    } else if (line.event == "failure") {
+      failures[heightOfShape[line.Get("shape")]].push_back(&line);
     } else {
-      EXPECT_TRUE(line.event == "failure" || line.event == "way") << "unexpected event";
+      EXPECT_EQ(line.event, "way") << "unexpected event";
     }
   }
   EXPECT_EQ(slots, slotsInitialised);
@@ -502,6 +552,21 @@ void CheckLogOfShapes(const std::vector<Line>& lines, const std::vector<ShapeFra
     EXPECT_EQ(line.Get("way"), shape.way);
     EXPECT_EQ(line.Get("answer"), Hex8(uint32_t(shape.answer)));
     EXPECT_EQ(line.Has("failed"), shape.answer != 0);
+    if (!shape.failed.empty()) {
+      EXPECT_EQ(line.Get("failed"), shape.failed);
+      EXPECT_EQ(line.Get("status"), Hex8(uint32_t(shape.status)));
+    }
+    if (shape.laterStatusFrame != 0) {
+      ASSERT_EQ(failures[shape.height].size(), 1u);
+      const Line& failure = *failures[shape.height].front();
+      EXPECT_EQ(failure.Get("frame"), std::to_string(shape.laterStatusFrame));
+      EXPECT_EQ(failure.Get("way"), shape.way);
+      EXPECT_EQ(failure.Get("answer"), Hex8(uint32_t(shape.answer)));
+      EXPECT_EQ(failure.Get("failed"), shape.failed);
+      EXPECT_EQ(failure.Get("status"), Hex8(uint32_t(shape.laterStatus)));
+    } else if (!shape.answersVaried) {
+      EXPECT_EQ(failures[shape.height].size(), 0u);
+    }
     EXPECT_TRUE(IsDigits(line.Get("us")));
     ASSERT_EQ(summaries.count(shape.height), 1u);
     const Line& summary = *summaries[shape.height];

@@ -36,6 +36,35 @@ TEST(RefusingDevice, RefusesOnlyCopiesWithinOneSurfaceAndCountsThem) {
   refusing->Release();
 }
 
+TEST(RefusingDevice, RefusesCreationsWithTheStatusSetUntilItIsCleared) {
+  IDirect3DDevice8* real = LockableBackBufferDevice();
+  ASSERT_NE(real, nullptr);
+  const D3DFORMAT format = LockableBackBufferParameters().BackBufferFormat;
+  for (IDirect3DDevice8* wrapper :
+       {CreateSameSurfaceRefusingDevice(real), CreateCountingDevice(real)}) {
+    ASSERT_NE(wrapper, nullptr);
+    const ULONG held = ReferenceCount(real);
+    SetRefusedCreationStatus(wrapper, D3DERR_OUTOFVIDEOMEMORY);
+    // Stale values the refusals must clear.
+    int stale = 0;
+    IDirect3DSurface8* image = reinterpret_cast<IDirect3DSurface8*>(&stale);
+    IDirect3DSurface8* target = image;
+    BeginCallWatch(wrapper, nullptr);
+    EXPECT_EQ(wrapper->CreateImageSurface(8, 4, format, &image), D3DERR_OUTOFVIDEOMEMORY);
+    EXPECT_EQ(wrapper->CreateRenderTarget(8, 4, format, D3DMULTISAMPLE_NONE, FALSE, &target),
+              D3DERR_OUTOFVIDEOMEMORY);
+    const DeviceCalls calls = EndCallWatch(wrapper);
+    EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(target, nullptr);
+    EXPECT_EQ(calls.imageSurfacesMade + calls.renderTargetsMade, 0u);
+    EXPECT_EQ(ReferenceCount(real), held) << "nothing made on the device";
+    SetRefusedCreationStatus(wrapper, 0);
+    OwnedSurface made;
+    EXPECT_EQ(wrapper->CreateImageSurface(8, 4, format, &made.surface), D3D_OK);
+    wrapper->Release();
+  }
+}
+
 TEST(RefusingDevice, HoldsItsDeviceUntilItsLastReleaseAndAnswersForItself) {
   IDirect3DDevice8* real = LockableBackBufferDevice();
   ASSERT_NE(real, nullptr);

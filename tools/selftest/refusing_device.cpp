@@ -23,6 +23,7 @@ class ForwardingDevice final : public IDirect3DDevice8 {
   ForwardingDevice& operator=(const ForwardingDevice&) = delete;
 
   uint32_t refused() const { return uint32_t(refused_); }
+  void RefuseCreations(HRESULT status) { refusedCreationStatus_ = status; }
 
   void BeginWatch(IDirect3DSurface8* first) {
     DropMade();
@@ -94,6 +95,7 @@ class ForwardingDevice final : public IDirect3DDevice8 {
   HRESULT STDMETHODCALLTYPE CreateRenderTarget(UINT Width, UINT Height, D3DFORMAT Format,
                                                D3DMULTISAMPLE_TYPE MultiSample, WINBOOL Lockable,
                                                IDirect3DSurface8** ppSurface) override {
+    if (RefusedCreation(ppSurface)) return refusedCreationStatus_;
     const HRESULT status =
         inner_->CreateRenderTarget(Width, Height, Format, MultiSample, Lockable, ppSurface);
     if (Made(status, ppSurface)) {
@@ -104,6 +106,7 @@ class ForwardingDevice final : public IDirect3DDevice8 {
   }
   HRESULT STDMETHODCALLTYPE CreateImageSurface(UINT Width, UINT Height, D3DFORMAT Format,
                                                IDirect3DSurface8** ppSurface) override {
+    if (RefusedCreation(ppSurface)) return refusedCreationStatus_;
     const HRESULT status = inner_->CreateImageSurface(Width, Height, Format, ppSurface);
     if (Made(status, ppSurface)) {
       ++calls_.imageSurfacesMade;
@@ -450,6 +453,14 @@ class ForwardingDevice final : public IDirect3DDevice8 {
     return true;
   }
 
+  // True when creations are refused: `made` (when given) is set to null.
+  template <typename Object>
+  bool RefusedCreation(Object** made) {
+    if (refusedCreationStatus_ == 0) return false;
+    if (made != nullptr) *made = nullptr;
+    return true;
+  }
+
   bool MadeImage(IDirect3DSurface8* surface) const {
     return surface != nullptr &&
            std::find(images_.begin(), images_.end(), surface) != images_.end();
@@ -470,6 +481,7 @@ class ForwardingDevice final : public IDirect3DDevice8 {
   const bool refusing_;
   LONG references_ = 1;
   LONG refused_ = 0;
+  HRESULT refusedCreationStatus_ = 0;  // 0: creations reach the device
   bool watching_ = false;
   IDirect3DSurface8* first_ = nullptr;
   D3DSURFACE_DESC firstDesc_{};
@@ -496,6 +508,10 @@ IDirect3DDevice8* CreateCountingDevice(IDirect3DDevice8* device) {
 
 uint32_t RefusedSameSurfaceCopies(IDirect3DDevice8* wrapper) {
   return AsForwarding(wrapper)->refused();
+}
+
+void SetRefusedCreationStatus(IDirect3DDevice8* wrapper, HRESULT status) {
+  AsForwarding(wrapper)->RefuseCreations(status);
 }
 
 void BeginCallWatch(IDirect3DDevice8* wrapper, IDirect3DSurface8* first) {

@@ -13,7 +13,8 @@
 
 #include <cstdint>
 
-// Wraps `device`: every method is forwarded unchanged, except CopyRects.
+// Wraps `device`: every method is forwarded unchanged, except CopyRects (and
+// the creations SetRefusedCreationStatus turns down).
 // With the same surface as source and destination it copies nothing and
 // answers D3DERR_INVALIDCALL; with several rectangles it copies only the
 // first (to the first point, if points are given) and answers what that
@@ -22,12 +23,18 @@
 IDirect3DDevice8* CreateSameSurfaceRefusingDevice(IDirect3DDevice8* device);
 
 // Wraps `device`, forwarding every method unchanged (CopyRects included),
-// only counting. Null as above.
+// only counting, but for refused creations as above. Null as above.
 IDirect3DDevice8* CreateCountingDevice(IDirect3DDevice8* device);
 
 // CopyRects calls within one surface the wrapper refused so far (0 for a
 // counting one).
 uint32_t RefusedSameSurfaceCopies(IDirect3DDevice8* wrapper);
+
+// From now on CreateRenderTarget and CreateImageSurface, the temporaries a
+// plug-in makes, answer `status` without reaching the device and hand out
+// null, as a runtime out of memory would; 0 lets them through again (as at
+// the start).
+void SetRefusedCreationStatus(IDirect3DDevice8* wrapper, HRESULT status);
 
 // What was asked of a wrapper between BeginCallWatch and EndCallWatch.
 // Only calls the runtime answered with success count, but for the refused
