@@ -15,6 +15,7 @@
 #include "tools/common/file_io.h"
 #include "tools/common/png_write.h"
 #include "tools/common/system_error.h"
+#include "tools/common/wide_text.h"
 #include "tools/display_check/controls.h"
 #include "tools/display_check/pending_settings.h"
 #include "tools/display_check/scene.h"
@@ -26,7 +27,6 @@
 #include "tools/selftest/timing_stats.h"
 #include "tools/settings/control_ids.h"
 #include "tools/settings/elevated_write.h"
-#include "tools/settings/text.h"
 #include "tools/slots/registry_writes.h"
 #include "tools/slots/show.h"
 #include "tools/slots/slot_key.h"
@@ -559,7 +559,7 @@ void DisplayCheck::UpdateTitle() {
                              SamplesName(present_.MultiSampleType));
   if (!(v == onDisk_)) title += " (not written)";
   if (!message_.empty()) title += " - " + message_;
-  SetWindowTextW(window_, Widen(title).c_str());
+  SetWindowTextW(window_, WidenAnsi(title).c_str());
 }
 
 std::vector<std::string> DisplayCheck::StatusLines() const {
@@ -1039,7 +1039,7 @@ int DisplayCheck::Run() {
     }
     std::fprintf(err_, "zqk-display-check: %s\n", why.c_str());
     if (!options_.check) {
-      MessageBoxW(window_, Widen(why).c_str(), L"zqk-display-check", MB_OK | MB_ICONERROR);
+      MessageBoxW(window_, WidenAnsi(why).c_str(), L"zqk-display-check", MB_OK | MB_ICONERROR);
     }
     return DISPLAY_CHECK_EXIT_UNUSABLE;
   }

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "tools/common/system_error.h"
+#include "tools/common/wide_text.h"
 #include "tools/settings/control_ids.h"
-#include "tools/settings/text.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ std::string ReadResult(HANDLE mapping) {
 }
 
 void WriteResult(const std::string& name, const std::string& message) {
-  HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, Widen(name).c_str());
+  HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, WidenAnsi(name).c_str());
   if (mapping == nullptr) return;
   void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, kResultBytes);
   if (view != nullptr) {
@@ -180,17 +180,17 @@ ElevatedResult WriteElevated(void* window, const std::vector<SlotChange>& change
   HWND owner = static_cast<HWND>(window);
   const std::string resultName = ResultName();
   HANDLE result = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kResultBytes,
-                                     Widen(resultName).c_str());
+                                     WidenAnsi(resultName).c_str());
   if (result == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
     const DWORD error = result == nullptr ? GetLastError() : DWORD(ERROR_ALREADY_EXISTS);
     if (result != nullptr) CloseHandle(result);
     return {ElevatedOutcome::NotStarted,
             "no shared memory for the administrator's write: " + SystemErrorText(error)};
   }
-  std::wstring parameters = L"--write " + Widen(resultName);
-  for (const SlotChange& change : changes) parameters += L" " + Widen(EncodeChange(change));
+  std::wstring parameters = L"--write " + WidenAnsi(resultName);
+  for (const SlotChange& change : changes) parameters += L" " + WidenAnsi(EncodeChange(change));
   if (log.log != SettingAction::Keep || log.folder != SettingAction::Keep) {
-    parameters += L" " + Widen(EncodeLogChange(log));
+    parameters += L" " + WidenAnsi(EncodeLogChange(log));
   }
 
   wchar_t program[MAX_PATH + 1];
