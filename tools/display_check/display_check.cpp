@@ -84,17 +84,6 @@ const char* SamplesName(D3DMULTISAMPLE_TYPE type) {
 // Writes as the settings window does: where HKEY_LOCAL_MACHINE wants
 // administrator rights, a copy of this program started elevated makes this
 // one write.
-class RefusedWrites : public RegistryWrites {
- public:
-  long CreateKey(const std::string&) override { return ERROR_ACCESS_DENIED; }
-  long SetValue(const std::string&, const std::wstring&, uint32_t,
-                const std::vector<uint8_t>&) override {
-    return ERROR_ACCESS_DENIED;
-  }
-  long DeleteValue(const std::string&, const std::wstring&) override { return ERROR_ACCESS_DENIED; }
-  long DeleteKey(const std::string&) override { return ERROR_ACCESS_DENIED; }
-};
-
 bool WriteSlot(HWND window, uint32_t slot, const SlotValues& values, std::string* how,
                std::string* why) {
   SlotChange change = NoChange(slot);
@@ -105,37 +94,7 @@ bool WriteSlot(HWND window, uint32_t slot, const SlotValues& values, std::string
     change.value[i] = numbers[i];
   }
   change.createKey = true;
-  static RefusedWrites refused;
-  // The tests' stand-in for a Windows that wants administrator rights.
-  RegistryWrites& writes =
-      std::getenv(ZQK_SETTINGS_ELEVATION_VARIABLE) != nullptr ? refused : SystemRegistryWrites();
-  ApplyFailure failure{};
-  if (ApplySlotChanges({change}, writes, &failure)) {
-    *how = "";
-    return true;
-  }
-  if (failure.status != ERROR_ACCESS_DENIED || !failure.restored || failure.unnameable) {
-    *why = ApplyFailureMessage(failure, "writing HKEY_LOCAL_MACHINE needs administrator rights");
-    return false;
-  }
-  const ElevatedResult result = WriteElevated(window, {change}, LogChange{});
-  switch (result.outcome) {
-    case ElevatedOutcome::Written:
-      *how = " with administrator rights";
-      return true;
-    case ElevatedOutcome::Declined:
-      *why =
-          "writing HKEY_LOCAL_MACHINE needs administrator rights, and Windows was not given "
-          "them (the prompt was declined); nothing was changed";
-      return false;
-    case ElevatedOutcome::NotStarted:
-      *why = result.message + "; nothing was changed";
-      return false;
-    case ElevatedOutcome::Refused:
-      *why = result.message;
-      return false;
-  }
-  return false;
+  return WriteChangesElevatingIfNeeded(window, {change}, NoLogChange(), nullptr, how, why);
 }
 
 // Row `r` of a frame composed with `values`, in words.

@@ -69,6 +69,19 @@ void WriteResult(const std::string& name, const std::string& message) {
   CloseHandle(mapping);
 }
 
+// Every write refused, as the tests' stand-in for a Windows that wants
+// administrator rights.
+class RefusedWrites : public RegistryWrites {
+ public:
+  long CreateKey(const std::string&) override { return ERROR_ACCESS_DENIED; }
+  long SetValue(const std::string&, const std::wstring&, uint32_t,
+                const std::vector<uint8_t>&) override {
+    return ERROR_ACCESS_DENIED;
+  }
+  long DeleteValue(const std::string&, const std::wstring&) override { return ERROR_ACCESS_DENIED; }
+  long DeleteKey(const std::string&) override { return ERROR_ACCESS_DENIED; }
+};
+
 }  // namespace
 
 std::string EncodeChange(const SlotChange& change) {
@@ -239,6 +252,42 @@ ElevatedResult WriteElevated(void* window, const std::vector<SlotChange>& change
   return {ElevatedOutcome::Refused,
           message.empty() ? "the administrator's write ended with status " + std::to_string(status)
                           : message};
+}
+
+bool WriteChangesElevatingIfNeeded(void* window, const std::vector<SlotChange>& changes,
+                                   const LogChange& log, const std::function<void()>& beforePrompt,
+                                   std::string* how, std::string* why) {
+  static RefusedWrites refused;
+  RegistryWrites& writes =
+      std::getenv(ZQK_SETTINGS_ELEVATION_VARIABLE) != nullptr ? refused : SystemRegistryWrites();
+  ApplyFailure failure{};
+  if (ApplyChanges(changes, log, writes, &failure)) {
+    *how = "";
+    return true;
+  }
+  if (failure.status != ERROR_ACCESS_DENIED || !failure.restored || failure.unnameable) {
+    *why = ApplyFailureMessage(failure, "writing HKEY_LOCAL_MACHINE needs administrator rights");
+    return false;
+  }
+  if (beforePrompt) beforePrompt();
+  const ElevatedResult result = WriteElevated(window, changes, log);
+  switch (result.outcome) {
+    case ElevatedOutcome::Written:
+      *how = " with administrator rights";
+      return true;
+    case ElevatedOutcome::Declined:
+      *why =
+          "writing HKEY_LOCAL_MACHINE needs administrator rights, and Windows was not given "
+          "them (the prompt was declined); nothing was changed";
+      return false;
+    case ElevatedOutcome::NotStarted:
+      *why = result.message + "; nothing was changed";
+      return false;
+    case ElevatedOutcome::Refused:
+      *why = result.message;
+      return false;
+  }
+  return false;
 }
 
 int RunElevatedWrite(const std::vector<std::string>& args) {

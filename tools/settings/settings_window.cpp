@@ -281,54 +281,9 @@ std::string LogWords() {
          " folder " + NarrowAnsi(g_window.log.folder);
 }
 
-// The window's own writes are refused in the tests' stand-in for a Windows
-// that wants administrator rights.
-class RefusedWrites : public RegistryWrites {
- public:
-  long CreateKey(const std::string&) override { return ERROR_ACCESS_DENIED; }
-  long SetValue(const std::string&, const std::wstring&, uint32_t,
-                const std::vector<uint8_t>&) override {
-    return ERROR_ACCESS_DENIED;
-  }
-  long DeleteValue(const std::string&, const std::wstring&) override { return ERROR_ACCESS_DENIED; }
-  long DeleteKey(const std::string&) override { return ERROR_ACCESS_DENIED; }
-};
-
-// Writes as zqk-config does; where the registry wants administrator rights,
-// asks Windows for them for this one write. Returns false with why.
-bool Write(const std::vector<SlotChange>& changes, const LogChange& log, std::string* how,
-           std::string* why) {
-  static RefusedWrites refused;
-  RegistryWrites& writes =
-      std::getenv(ZQK_SETTINGS_ELEVATION_VARIABLE) != nullptr ? refused : SystemRegistryWrites();
-  ApplyFailure failure{};
-  if (ApplyChanges(changes, log, writes, &failure)) {
-    *how = "";
-    return true;
-  }
-  if (failure.status != ERROR_ACCESS_DENIED || !failure.restored || failure.unnameable) {
-    *why = ApplyFailureMessage(failure, "writing HKEY_LOCAL_MACHINE needs administrator rights");
-    return false;
-  }
+// The status while Windows asks the user for administrator rights.
+void AskingForRights() {
   SetStatus("Writing HKEY_LOCAL_MACHINE needs administrator rights: asking Windows for them...");
-  const ElevatedResult result = WriteElevated(g_window.handle, changes, log);
-  switch (result.outcome) {
-    case ElevatedOutcome::Written:
-      *how = " with administrator rights";
-      return true;
-    case ElevatedOutcome::Declined:
-      *why =
-          "writing HKEY_LOCAL_MACHINE needs administrator rights, and Windows was not given "
-          "them (the prompt was declined); nothing was changed";
-      return false;
-    case ElevatedOutcome::NotStarted:
-      *why = result.message + "; nothing was changed";
-      return false;
-    case ElevatedOutcome::Refused:
-      *why = result.message;
-      return false;
-  }
-  return false;
 }
 
 bool Apply() {
@@ -352,7 +307,7 @@ bool Apply() {
   }
   std::string how;
   std::string why;
-  if (!Write(changes, log, &how, &why)) {
+  if (!WriteChangesElevatingIfNeeded(g_window.handle, changes, log, AskingForRights, &how, &why)) {
     SetStatus("Not applied: " + why + ".");
     return false;
   }
@@ -392,7 +347,8 @@ void Revert() {
 void Reset() {
   std::string how;
   std::string why;
-  if (!Write({ResetChange(g_window.slot)}, NoLogChange(), &how, &why)) {
+  if (!WriteChangesElevatingIfNeeded(g_window.handle, {ResetChange(g_window.slot)}, NoLogChange(),
+                                     AskingForRights, &how, &why)) {
     SetStatus("Not reset: " + why + ".");
     return;
   }
@@ -423,7 +379,8 @@ void Import() {
     return;
   }
   std::string how;
-  if (!Write(plan.changes, NoLogChange(), &how, &why)) {
+  if (!WriteChangesElevatingIfNeeded(g_window.handle, plan.changes, NoLogChange(), AskingForRights,
+                                     &how, &why)) {
     SetStatus("Nothing imported: " + why + "." + IgnoredLines(plan));
     return;
   }
