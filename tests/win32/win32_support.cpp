@@ -203,3 +203,19 @@ void ConfigureSlot(uint32_t slot, const FrameSettings& settings) {
   SetRegistryDword(path, "BottomBlackLines", settings.bottom);
   ASSERT_EQ(LoadPlugin().postInitialize(0, slot, 0, 0, 0), RESULT_OK);
 }
+
+std::wstring Wide(const std::string& text) {
+  std::wstring wide(text.size() + 1, L'\0');
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+  wide.resize(length > 0 ? size_t(length - 1) : 0);
+  return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  std::string text(wide.size() * 4 + 1, '\0');
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, text.data(),
+                                         static_cast<int>(text.size()), nullptr, nullptr);
+  text.resize(length > 0 ? size_t(length - 1) : 0);
+  return text;
+}

@@ -1,6 +1,7 @@
 // What the Windows tests share: the plug-in loaded from its DLL with every
 // hook resolved, one real Direct3D 8 device, image surfaces with patterned
-// memory and their snapshots, and slot settings written to the real registry.
+// memory and their snapshots, slot settings written to the real registry, and
+// paths between UTF-8 and UTF-16.
 #pragma once
 
 #include <windows.h>
@@ -91,3 +92,7 @@ std::vector<std::string> EnumeratedNames(const std::string& path);
 // Writes the four settings into the slot's key and initialises the slot
 // through the plug-in; fails the calling test if the hook does not return 0.
 void ConfigureSlot(uint32_t slot, const FrameSettings& settings);
+
+// UTF-8 text as UTF-16 and back, for paths the wide functions take.
+std::wstring Wide(const std::string& text);
+std::string Utf8(const std::wstring& wide);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/common/file_io.h"
+#include "tools/common/wide_text.h"
 #include "tools/slots/export.h"
 #include "tools/slots/import_plan.h"
 #include "tools/slots/log_settings.h"

@@ -15,6 +15,7 @@
 #include "tools/common/file_io.h"
 #include "tools/common/png_write.h"
 #include "tools/common/system_error.h"
+#include "tools/common/wide_text.h"
 #include "tools/display_check/controls.h"
 #include "tools/display_check/pending_settings.h"
 #include "tools/display_check/scene.h"
@@ -26,7 +27,6 @@
 #include "tools/selftest/timing_stats.h"
 #include "tools/settings/control_ids.h"
 #include "tools/settings/elevated_write.h"
-#include "tools/settings/text.h"
 #include "tools/slots/registry_writes.h"
 #include "tools/slots/show.h"
 #include "tools/slots/slot_key.h"
@@ -84,17 +84,6 @@ const char* SamplesName(D3DMULTISAMPLE_TYPE type) {
 // Writes as the settings window does: where HKEY_LOCAL_MACHINE wants
 // administrator rights, a copy of this program started elevated makes this
 // one write.
-class RefusedWrites : public RegistryWrites {
- public:
-  long CreateKey(const std::string&) override { return ERROR_ACCESS_DENIED; }
-  long SetValue(const std::string&, const std::wstring&, uint32_t,
-                const std::vector<uint8_t>&) override {
-    return ERROR_ACCESS_DENIED;
-  }
-  long DeleteValue(const std::string&, const std::wstring&) override { return ERROR_ACCESS_DENIED; }
-  long DeleteKey(const std::string&) override { return ERROR_ACCESS_DENIED; }
-};
-
 bool WriteSlot(HWND window, uint32_t slot, const SlotValues& values, std::string* how,
                std::string* why) {
   SlotChange change = NoChange(slot);
@@ -105,37 +94,7 @@ bool WriteSlot(HWND window, uint32_t slot, const SlotValues& values, std::string
     change.value[i] = numbers[i];
   }
   change.createKey = true;
-  static RefusedWrites refused;
-  // The tests' stand-in for a Windows that wants administrator rights.
-  RegistryWrites& writes =
-      std::getenv(ZQK_SETTINGS_ELEVATION_VARIABLE) != nullptr ? refused : SystemRegistryWrites();
-  ApplyFailure failure{};
-  if (ApplySlotChanges({change}, writes, &failure)) {
-    *how = "";
-    return true;
-  }
-  if (failure.status != ERROR_ACCESS_DENIED || !failure.restored || failure.unnameable) {
-    *why = ApplyFailureMessage(failure, "writing HKEY_LOCAL_MACHINE needs administrator rights");
-    return false;
-  }
-  const ElevatedResult result = WriteElevated(window, {change}, LogChange{});
-  switch (result.outcome) {
-    case ElevatedOutcome::Written:
-      *how = " with administrator rights";
-      return true;
-    case ElevatedOutcome::Declined:
-      *why =
-          "writing HKEY_LOCAL_MACHINE needs administrator rights, and Windows was not given "
-          "them (the prompt was declined); nothing was changed";
-      return false;
-    case ElevatedOutcome::NotStarted:
-      *why = result.message + "; nothing was changed";
-      return false;
-    case ElevatedOutcome::Refused:
-      *why = result.message;
-      return false;
-  }
-  return false;
+  return WriteChangesElevatingIfNeeded(window, {change}, NoLogChange(), nullptr, how, why);
 }
 
 // Row `r` of a frame composed with `values`, in words.
@@ -559,7 +518,7 @@ void DisplayCheck::UpdateTitle() {
                              SamplesName(present_.MultiSampleType));
   if (!(v == onDisk_)) title += " (not written)";
   if (!message_.empty()) title += " - " + message_;
-  SetWindowTextW(window_, Widen(title).c_str());
+  SetWindowTextW(window_, WidenAnsi(title).c_str());
 }
 
 std::vector<std::string> DisplayCheck::StatusLines() const {
@@ -1039,7 +998,7 @@ int DisplayCheck::Run() {
     }
     std::fprintf(err_, "zqk-display-check: %s\n", why.c_str());
     if (!options_.check) {
-      MessageBoxW(window_, Widen(why).c_str(), L"zqk-display-check", MB_OK | MB_ICONERROR);
+      MessageBoxW(window_, WidenAnsi(why).c_str(), L"zqk-display-check", MB_OK | MB_ICONERROR);
     }
     return DISPLAY_CHECK_EXIT_UNUSABLE;
   }

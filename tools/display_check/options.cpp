@@ -1,46 +1,16 @@
 #include "tools/display_check/options.h"
 
-#include <cstdlib>
-
-namespace {
-
-// A whole decimal number from `low` to `high`.
-bool ParseNumber(const std::string& text, uint32_t low, uint32_t high, uint32_t* value) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  const unsigned long parsed = std::strtoul(text.c_str(), nullptr, 10);
-  if (parsed < low || parsed > high) return false;
-  *value = static_cast<uint32_t>(parsed);
-  return true;
-}
-
-bool ParseSize(const std::string& text, uint32_t* width, uint32_t* height) {
-  const size_t x = text.find_first_of("xX");
-  if (x == std::string::npos) return false;
-  // At least 64x64: the status line and the scene need room.
-  return ParseNumber(text.substr(0, x), 64, DISPLAY_CHECK_MAX_SIDE, width) &&
-         ParseNumber(text.substr(x + 1), 64, DISPLAY_CHECK_MAX_SIDE, height);
-}
-
-}  // namespace
+#include "tools/common/option_text.h"
 
 bool ParseDisplayCheckOptions(int argc, const char* const* argv, DisplayCheckOptions* options,
                               std::string* error) {
   for (int i = 1; i < argc; ++i) {
-    std::string name = argv[i];
-    std::string value;
-    bool hasValue = false;
-    const size_t equals = name.find('=');
-    if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
-      value = name.substr(equals + 1);
-      name.resize(equals);
-      hasValue = true;
-    }
+    OptionArgument option = SplitOptionArgument(argv[i]);
+    const std::string& name = option.name;
+    const std::string& value = option.value;
     if (name == "--help" || name == "-h" || name == "--version" || name == "--check" ||
         name == "--fullscreen") {
-      if (hasValue) {
+      if (option.hasValue) {
         *error = name + " takes no value";
         return false;
       }
@@ -57,13 +27,7 @@ bool ParseDisplayCheckOptions(int argc, const char* const* argv, DisplayCheckOpt
       *error = "unknown option '" + name + "' (see --help)";
       return false;
     }
-    if (!hasValue) {
-      if (i + 1 >= argc) {
-        *error = name + " needs a value";
-        return false;
-      }
-      value = argv[++i];
-    }
+    if (!TakeOptionValue(argc, argv, &i, &option, error)) return false;
     if (name == "--dll" || name == "--png") {
       if (value.empty()) {
         *error = name + " needs a path";
@@ -71,28 +35,29 @@ bool ParseDisplayCheckOptions(int argc, const char* const* argv, DisplayCheckOpt
       }
       (name == "--dll" ? options->dllPath : options->png) = value;
     } else if (name == "--slot") {
-      if (!ParseNumber(value, 0, 3, &options->slot)) {
+      if (!ParseOptionNumber(value, 0, 3, &options->slot)) {
         *error = "--slot takes 0 to 3, not '" + value + "'";
         return false;
       }
     } else if (name == "--monitor") {
-      if (!ParseNumber(value, 1, 16, &options->monitor)) {
+      if (!ParseOptionNumber(value, 1, 16, &options->monitor)) {
         *error = "--monitor takes 1 to 16, not '" + value + "'";
         return false;
       }
     } else if (name == "--size") {
-      if (!ParseSize(value, &options->width, &options->height)) {
+      // At least 64x64: the status line and the scene need room.
+      if (!ParseOptionSize(value, 64, DISPLAY_CHECK_MAX_SIDE, &options->width, &options->height)) {
         *error = "--size takes WxH with each side from 64 to 4096, not '" + value + "'";
         return false;
       }
       options->sizeGiven = true;
     } else if (name == "--samples") {
       // D3DMULTISAMPLE_2_SAMPLES to D3DMULTISAMPLE_16_SAMPLES; 1 is no type.
-      if (!ParseNumber(value, 0, 16, &options->samples) || options->samples == 1) {
+      if (!ParseOptionNumber(value, 0, 16, &options->samples) || options->samples == 1) {
         *error = "--samples takes 0 (none) or 2 to 16, not '" + value + "'";
         return false;
       }
-    } else if (!ParseNumber(value, 1, DISPLAY_CHECK_MAX_FRAMES, &options->frames)) {
+    } else if (!ParseOptionNumber(value, 1, DISPLAY_CHECK_MAX_FRAMES, &options->frames)) {
       *error = "--frames takes 1 to 100000, not '" + value + "'";
       return false;
     }

@@ -1,44 +1,15 @@
 #include "tools/selftest/options.h"
 
-#include <cstdlib>
-
-namespace {
-
-// A whole decimal number from `low` to `high`.
-bool ParseNumber(const std::string& text, uint32_t low, uint32_t high, uint32_t* value) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  const unsigned long parsed = std::strtoul(text.c_str(), nullptr, 10);
-  if (parsed < low || parsed > high) return false;
-  *value = static_cast<uint32_t>(parsed);
-  return true;
-}
-
-bool ParseSize(const std::string& text, uint32_t* width, uint32_t* height) {
-  const size_t x = text.find_first_of("xX");
-  if (x == std::string::npos) return false;
-  return ParseNumber(text.substr(0, x), 1, SELFTEST_MAX_SIDE, width) &&
-         ParseNumber(text.substr(x + 1), 1, SELFTEST_MAX_SIDE, height);
-}
-
-}  // namespace
+#include "tools/common/option_text.h"
 
 bool ParseSelftestOptions(int argc, const char* const* argv, SelftestOptions* options,
                           std::string* error) {
   for (int i = 1; i < argc; ++i) {
-    std::string name = argv[i];
-    std::string value;
-    bool hasValue = false;
-    const size_t equals = name.find('=');
-    if (name.rfind("--", 0) == 0 && equals != std::string::npos) {
-      value = name.substr(equals + 1);
-      name.resize(equals);
-      hasValue = true;
-    }
+    OptionArgument option = SplitOptionArgument(argv[i]);
+    const std::string& name = option.name;
+    const std::string& value = option.value;
     if (name == "--help" || name == "-h" || name == "--version") {
-      if (hasValue) {
+      if (option.hasValue) {
         *error = name + " takes no value";
         return false;
       }
@@ -52,13 +23,7 @@ bool ParseSelftestOptions(int argc, const char* const* argv, SelftestOptions* op
       *error = "unknown option '" + name + "' (see --help)";
       return false;
     }
-    if (!hasValue) {
-      if (i + 1 >= argc) {
-        *error = name + " needs a value";
-        return false;
-      }
-      value = argv[++i];
-    }
+    if (!TakeOptionValue(argc, argv, &i, &option, error)) return false;
     if (name == "--dll" || name == "--frame" || name == "--report") {
       if (value.empty()) {
         *error = name + " needs a path";
@@ -74,16 +39,16 @@ bool ParseSelftestOptions(int argc, const char* const* argv, SelftestOptions* op
       }
       options->log = value == "on";
     } else if (name == "--slot") {
-      if (!ParseNumber(value, 0, 3, &options->slot)) {
+      if (!ParseOptionNumber(value, 0, 3, &options->slot)) {
         *error = "--slot takes 0 to 3, not '" + value + "'";
         return false;
       }
     } else if (name == "--size") {
-      if (!ParseSize(value, &options->width, &options->height)) {
+      if (!ParseOptionSize(value, 1, SELFTEST_MAX_SIDE, &options->width, &options->height)) {
         *error = "--size takes WxH with each side from 1 to 4096, not '" + value + "'";
         return false;
       }
-    } else if (!ParseNumber(value, 1, SELFTEST_MAX_FRAMES, &options->frames)) {
+    } else if (!ParseOptionNumber(value, 1, SELFTEST_MAX_FRAMES, &options->frames)) {
       *error = "--frames takes 1 to 10000, not '" + value + "'";
       return false;
     }

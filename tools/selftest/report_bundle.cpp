@@ -7,29 +7,12 @@
 
 #include "tools/common/file_io.h"
 #include "tools/common/system_error.h"
+#include "tools/common/wide_text.h"
 #include "tools/common/zip_write.h"
 #include "tools/slots/show.h"
 #include "zqk_version.h"
 
 namespace {
-
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return {};
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(size_t(size > 0 ? size : 0), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr,
-                      nullptr);
-  return out;
-}
-
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-  std::wstring out(size_t(size > 0 ? size : 0), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size);
-  return out;
-}
 
 std::wstring Environment(const wchar_t* name) {
   std::wstring value(32768, L'\0');
@@ -41,13 +24,13 @@ std::wstring Environment(const wchar_t* name) {
 // Under Wine a folder starting with '/' is a Unix path: the DOS path Wine
 // maps it to, as the plug-in takes it; as given where that cannot be asked.
 std::string DosFolder(const std::wstring& folder) {
-  if (folder.empty() || folder[0] != L'/') return Utf8(folder);
+  if (folder.empty() || folder[0] != L'/') return NarrowUtf8(folder);
   using ToDos = WCHAR*(CDECL*)(LPCSTR);
   const auto toDos = reinterpret_cast<ToDos>(reinterpret_cast<void (*)()>(
       GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
-  WCHAR* dos = toDos != nullptr ? toDos(Utf8(folder).c_str()) : nullptr;
-  if (dos == nullptr) return Utf8(folder);
-  const std::string mapped = Utf8(dos);
+  WCHAR* dos = toDos != nullptr ? toDos(NarrowUtf8(folder).c_str()) : nullptr;
+  if (dos == nullptr) return NarrowUtf8(folder);
+  const std::string mapped = NarrowUtf8(dos);
   HeapFree(GetProcessHeap(), 0, dos);
   return mapped;
 }
@@ -70,7 +53,7 @@ struct FoundLog {
 std::vector<FoundLog> NewestLogs(const std::string& folder, std::string* why) {
   std::vector<FoundLog> found;
   WIN32_FIND_DATAW entry{};
-  HANDLE search = FindFirstFileW((Wide(folder) + L"\\*.log").c_str(), &entry);
+  HANDLE search = FindFirstFileW((WidenUtf8(folder) + L"\\*.log").c_str(), &entry);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     *why = error == ERROR_FILE_NOT_FOUND   ? "the folder holds no .log file"
@@ -151,10 +134,10 @@ LogSwitch ReadLogSwitch() {
   log.on = hasSwitch && enabled != 0;
   log.why = hasSwitch ? "registry Log=" + std::to_string(enabled) : "no registry Log value";
   if (!named.empty()) {
-    log.folder = Utf8(named);
+    log.folder = NarrowUtf8(named);
     log.folderSource = "registry LogFolder";
   } else {
-    log.folder = Utf8(Environment(L"LOCALAPPDATA")) + "\\ZQK60OU_DD8";
+    log.folder = NarrowUtf8(Environment(L"LOCALAPPDATA")) + "\\ZQK60OU_DD8";
     log.folderSource = "default";
   }
   return log;
@@ -191,10 +174,10 @@ bool WriteReportBundle(const std::string& path, const ReportFacts& facts,
   std::string notFound;
   const std::vector<FoundLog> logs = NewestLogs(facts.log.folder, &notFound);
   for (const FoundLog& log : logs) {
-    const std::string name = "logs/" + Utf8(log.name);
+    const std::string name = "logs/" + NarrowUtf8(log.name);
     std::vector<uint8_t> bytes;
     std::string cannot;
-    if (!ReadStart(Wide(facts.log.folder) + L"\\" + log.name, &bytes, &cannot)) {
+    if (!ReadStart(WidenUtf8(facts.log.folder) + L"\\" + log.name, &bytes, &cannot)) {
       files += name + ": not included, cannot read it: " + cannot + "\n";
       continue;
     }

@@ -3,14 +3,14 @@
 #include <windows.h>
 
 #include "tools/common/system_error.h"
+#include "tools/common/wide_text.h"
 #include "tools/settings/selftest_process.h"
-#include "tools/settings/text.h"
 
 bool StartDisplayCheck(uint32_t slot, std::string* why) {
   const std::wstring folder = ProgramFolder();
   const std::wstring program = folder + L"zqk-display-check.exe";
   if (GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    *why = "zqk-display-check.exe is not in " + Narrow(folder) +
+    *why = "zqk-display-check.exe is not in " + NarrowAnsi(folder) +
            ", beside zqk-settings.exe, where Show on my display... looks for it";
     return false;
   }

@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "tools/common/system_error.h"
+#include "tools/common/wide_text.h"
 #include "tools/settings/control_ids.h"
-#include "tools/settings/text.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ std::string ReadResult(HANDLE mapping) {
 }
 
 void WriteResult(const std::string& name, const std::string& message) {
-  HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, Widen(name).c_str());
+  HANDLE mapping = OpenFileMappingW(FILE_MAP_WRITE, FALSE, WidenAnsi(name).c_str());
   if (mapping == nullptr) return;
   void* view = MapViewOfFile(mapping, FILE_MAP_WRITE, 0, 0, kResultBytes);
   if (view != nullptr) {
@@ -68,6 +68,19 @@ void WriteResult(const std::string& name, const std::string& message) {
   }
   CloseHandle(mapping);
 }
+
+// Every write refused, as the tests' stand-in for a Windows that wants
+// administrator rights.
+class RefusedWrites : public RegistryWrites {
+ public:
+  long CreateKey(const std::string&) override { return ERROR_ACCESS_DENIED; }
+  long SetValue(const std::string&, const std::wstring&, uint32_t,
+                const std::vector<uint8_t>&) override {
+    return ERROR_ACCESS_DENIED;
+  }
+  long DeleteValue(const std::string&, const std::wstring&) override { return ERROR_ACCESS_DENIED; }
+  long DeleteKey(const std::string&) override { return ERROR_ACCESS_DENIED; }
+};
 
 }  // namespace
 
@@ -180,17 +193,17 @@ ElevatedResult WriteElevated(void* window, const std::vector<SlotChange>& change
   HWND owner = static_cast<HWND>(window);
   const std::string resultName = ResultName();
   HANDLE result = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, kResultBytes,
-                                     Widen(resultName).c_str());
+                                     WidenAnsi(resultName).c_str());
   if (result == nullptr || GetLastError() == ERROR_ALREADY_EXISTS) {
     const DWORD error = result == nullptr ? GetLastError() : DWORD(ERROR_ALREADY_EXISTS);
     if (result != nullptr) CloseHandle(result);
     return {ElevatedOutcome::NotStarted,
             "no shared memory for the administrator's write: " + SystemErrorText(error)};
   }
-  std::wstring parameters = L"--write " + Widen(resultName);
-  for (const SlotChange& change : changes) parameters += L" " + Widen(EncodeChange(change));
+  std::wstring parameters = L"--write " + WidenAnsi(resultName);
+  for (const SlotChange& change : changes) parameters += L" " + WidenAnsi(EncodeChange(change));
   if (log.log != SettingAction::Keep || log.folder != SettingAction::Keep) {
-    parameters += L" " + Widen(EncodeLogChange(log));
+    parameters += L" " + WidenAnsi(EncodeLogChange(log));
   }
 
   wchar_t program[MAX_PATH + 1];
@@ -239,6 +252,42 @@ ElevatedResult WriteElevated(void* window, const std::vector<SlotChange>& change
   return {ElevatedOutcome::Refused,
           message.empty() ? "the administrator's write ended with status " + std::to_string(status)
                           : message};
+}
+
+bool WriteChangesElevatingIfNeeded(void* window, const std::vector<SlotChange>& changes,
+                                   const LogChange& log, const std::function<void()>& beforePrompt,
+                                   std::string* how, std::string* why) {
+  static RefusedWrites refused;
+  RegistryWrites& writes =
+      std::getenv(ZQK_SETTINGS_ELEVATION_VARIABLE) != nullptr ? refused : SystemRegistryWrites();
+  ApplyFailure failure{};
+  if (ApplyChanges(changes, log, writes, &failure)) {
+    *how = "";
+    return true;
+  }
+  if (failure.status != ERROR_ACCESS_DENIED || !failure.restored || failure.unnameable) {
+    *why = ApplyFailureMessage(failure, "writing HKEY_LOCAL_MACHINE needs administrator rights");
+    return false;
+  }
+  if (beforePrompt) beforePrompt();
+  const ElevatedResult result = WriteElevated(window, changes, log);
+  switch (result.outcome) {
+    case ElevatedOutcome::Written:
+      *how = " with administrator rights";
+      return true;
+    case ElevatedOutcome::Declined:
+      *why =
+          "writing HKEY_LOCAL_MACHINE needs administrator rights, and Windows was not given "
+          "them (the prompt was declined); nothing was changed";
+      return false;
+    case ElevatedOutcome::NotStarted:
+      *why = result.message + "; nothing was changed";
+      return false;
+    case ElevatedOutcome::Refused:
+      *why = result.message;
+      return false;
+  }
+  return false;
 }
 
 int RunElevatedWrite(const std::vector<std::string>& args) {

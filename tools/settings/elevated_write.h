@@ -4,6 +4,7 @@
 // RESULT, memory the window's process created under that name.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,16 @@ struct ElevatedResult {
 // waits for it. `window` owns the prompt and is disabled meanwhile.
 ElevatedResult WriteElevated(void* window, const std::vector<SlotChange>& changes,
                              const LogChange& log);
+
+// Writes as zqk-config does; where the registry wants administrator rights
+// and nothing was left changed, asks Windows for them for this one write
+// (WriteElevated), calling `beforePrompt` (when set) first. On success `how`
+// is "" or " with administrator rights"; on failure `why` says what was
+// wrong. ZQK_SETTINGS_ELEVATION_VARIABLE, set, stands in for a Windows that
+// wants the rights: every write of this process is refused.
+bool WriteChangesElevatingIfNeeded(void* window, const std::vector<SlotChange>& changes,
+                                   const LogChange& log, const std::function<void()>& beforePrompt,
+                                   std::string* how, std::string* why);
 
 // The elevated side: argv after "--write". Returns the exit status: 0
 // written, 1 refused (the message is in the result memory), 2 bad command

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/common/wide_text.h"
 #include "tools/settings/elevated_write.h"
 #include "tools/settings/settings_window.h"
-#include "tools/settings/text.h"
 #include "zqk_version.h"
 
 namespace {
@@ -42,7 +42,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   int count = 0;
   wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> args;
-  for (int i = 1; i < count; ++i) args.push_back(Narrow(words[i]));
+  for (int i = 1; i < count; ++i) args.push_back(NarrowAnsi(words[i]));
   LocalFree(words);
 
   if (!args.empty() && args[0] == "--write") {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tools/common/file_io.h"
+#include "tools/common/wide_text.h"
 #include "tools/settings/control_ids.h"
 #include "tools/settings/frame_picture.h"
 #include "tools/settings/text.h"
@@ -55,13 +56,14 @@ void SaveReport(HWND window, const Report& report) {
   if (path.empty()) return;
   std::string message;
   const std::string text = WithCrLf(report.run.report);
-  if (WriteFileReplacing(Narrow(path).c_str(), std::vector<uint8_t>(text.begin(), text.end()),
+  if (WriteFileReplacing(NarrowAnsi(path).c_str(), std::vector<uint8_t>(text.begin(), text.end()),
                          &message)) {
-    SetWindowTextW(GetDlgItem(window, ID_REPORT_SUMMARY),
-                   Widen(CheckSummary(report.run) + " (saved to " + Narrow(path) + ")").c_str());
+    SetWindowTextW(
+        GetDlgItem(window, ID_REPORT_SUMMARY),
+        WidenAnsi(CheckSummary(report.run) + " (saved to " + NarrowAnsi(path) + ")").c_str());
   } else {
-    MessageBoxW(window, Widen("The report was not saved: " + message + ".").c_str(), L"Save report",
-                MB_OK | MB_ICONWARNING);
+    MessageBoxW(window, WidenAnsi("The report was not saved: " + message + ".").c_str(),
+                L"Save report", MB_OK | MB_ICONWARNING);
   }
 }
 
@@ -108,7 +110,7 @@ void RegisterReportClass(HINSTANCE instance) {
 HWND ShowReport(HWND owner, const CheckRun& run, const std::string& what) {
   HINSTANCE instance = HINSTANCE(GetWindowLongPtrW(owner, GWLP_HINSTANCE));
   HWND window = CreateWindowExW(WS_EX_CONTROLPARENT, ZQK_REPORT_WINDOW_CLASS,
-                                Widen("zqk-selftest: " + what).c_str(),
+                                WidenAnsi("zqk-selftest: " + what).c_str(),
                                 WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT,
                                 CW_USEDEFAULT, 100, 100, owner, nullptr, instance, nullptr);
   if (window == nullptr) return nullptr;
@@ -117,11 +119,11 @@ HWND ShowReport(HWND owner, const CheckRun& run, const std::string& what) {
   const UINT dpi = WindowDpi(window);
   Lay(window, *report, dpi, true);
   LeaveDialogKeysToWindow(GetDlgItem(window, ID_REPORT_TEXT));
-  SetWindowTextW(GetDlgItem(window, ID_REPORT_SUMMARY), Widen(CheckSummary(run)).c_str());
+  SetWindowTextW(GetDlgItem(window, ID_REPORT_SUMMARY), WidenAnsi(CheckSummary(run)).c_str());
   // A long report may run past the edit control's default limit of 30,000 characters.
   SendDlgItemMessageW(window, ID_REPORT_TEXT, EM_SETLIMITTEXT, 0, 0);
   SetWindowTextW(GetDlgItem(window, ID_REPORT_TEXT),
-                 Widen(WithCrLf(run.started ? run.report : run.error)).c_str());
+                 WidenAnsi(WithCrLf(run.started ? run.report : run.error)).c_str());
   CenterOnWorkArea(window, OuterSize(window, kClientWidth, kClientHeight, dpi));
   ShowWindow(window, SW_SHOW);
   SetFocus(GetDlgItem(window, IDCANCEL));

@@ -6,8 +6,8 @@
 
 #include "tools/common/file_io.h"
 #include "tools/common/system_error.h"
+#include "tools/common/wide_text.h"
 #include "tools/settings/selftest_process.h"
-#include "tools/settings/text.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -31,7 +31,7 @@ uint32_t CountLines(const std::string& text, const char* start) {
 bool LoadPng(const std::wstring& path, RgbImage* image) {
   std::vector<uint8_t> bytes;
   std::string ignored;
-  if (!ReadWholeFile(Narrow(path).c_str(), 256u << 20, &bytes, &ignored)) return false;
+  if (!ReadWholeFile(NarrowAnsi(path).c_str(), 256u << 20, &bytes, &ignored)) return false;
   int width = 0;
   int height = 0;
   int channels = 0;

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "tools/common/system_error.h"
-#include "tools/settings/text.h"
+#include "tools/common/wide_text.h"
 
 std::wstring ProgramFolder() {
   wchar_t self[MAX_PATH + 1];
@@ -17,7 +17,7 @@ SelftestProcess RunSelftest(const std::wstring& arguments, const char* action) {
   const std::wstring folder = ProgramFolder();
   const std::wstring program = folder + L"zqk-selftest.exe";
   if (GetFileAttributesW(program.c_str()) == INVALID_FILE_ATTRIBUTES) {
-    run.error = "zqk-selftest.exe is not in " + Narrow(folder) +
+    run.error = "zqk-selftest.exe is not in " + NarrowAnsi(folder) +
                 ", beside zqk-settings.exe, where " + action + " looks for it";
     return run;
   }

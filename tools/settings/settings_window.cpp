@@ -10,6 +10,7 @@
 
 #include "tools/common/file_io.h"
 #include "tools/common/system_error.h"
+#include "tools/common/wide_text.h"
 #include "tools/settings/control_ids.h"
 #include "tools/settings/display_check_process.h"
 #include "tools/settings/elevated_write.h"
@@ -127,9 +128,11 @@ Window g_window;
 
 HWND Control(int id) { return GetDlgItem(g_window.handle, id); }
 
-std::string Text(int id) { return Narrow(ControlText(Control(id))); }
+std::string Text(int id) { return NarrowAnsi(ControlText(Control(id))); }
 
-void SetText(int id, const std::string& text) { SetWindowTextW(Control(id), Widen(text).c_str()); }
+void SetText(int id, const std::string& text) {
+  SetWindowTextW(Control(id), WidenAnsi(text).c_str());
+}
 
 void SetStatus(const std::string& text) { SetText(ID_STATUS, WithCrLf(text)); }
 
@@ -275,57 +278,12 @@ void LoadLog() {
 std::string LogWords() {
   if (!g_window.log.on) return "log off";
   return std::string("log on, into the ") + (g_window.log.named ? "named" : "default") +
-         " folder " + Narrow(g_window.log.folder);
+         " folder " + NarrowAnsi(g_window.log.folder);
 }
 
-// The window's own writes are refused in the tests' stand-in for a Windows
-// that wants administrator rights.
-class RefusedWrites : public RegistryWrites {
- public:
-  long CreateKey(const std::string&) override { return ERROR_ACCESS_DENIED; }
-  long SetValue(const std::string&, const std::wstring&, uint32_t,
-                const std::vector<uint8_t>&) override {
-    return ERROR_ACCESS_DENIED;
-  }
-  long DeleteValue(const std::string&, const std::wstring&) override { return ERROR_ACCESS_DENIED; }
-  long DeleteKey(const std::string&) override { return ERROR_ACCESS_DENIED; }
-};
-
-// Writes as zqk-config does; where the registry wants administrator rights,
-// asks Windows for them for this one write. Returns false with why.
-bool Write(const std::vector<SlotChange>& changes, const LogChange& log, std::string* how,
-           std::string* why) {
-  static RefusedWrites refused;
-  RegistryWrites& writes =
-      std::getenv(ZQK_SETTINGS_ELEVATION_VARIABLE) != nullptr ? refused : SystemRegistryWrites();
-  ApplyFailure failure{};
-  if (ApplyChanges(changes, log, writes, &failure)) {
-    *how = "";
-    return true;
-  }
-  if (failure.status != ERROR_ACCESS_DENIED || !failure.restored || failure.unnameable) {
-    *why = ApplyFailureMessage(failure, "writing HKEY_LOCAL_MACHINE needs administrator rights");
-    return false;
-  }
+// The status while Windows asks the user for administrator rights.
+void AskingForRights() {
   SetStatus("Writing HKEY_LOCAL_MACHINE needs administrator rights: asking Windows for them...");
-  const ElevatedResult result = WriteElevated(g_window.handle, changes, log);
-  switch (result.outcome) {
-    case ElevatedOutcome::Written:
-      *how = " with administrator rights";
-      return true;
-    case ElevatedOutcome::Declined:
-      *why =
-          "writing HKEY_LOCAL_MACHINE needs administrator rights, and Windows was not given "
-          "them (the prompt was declined); nothing was changed";
-      return false;
-    case ElevatedOutcome::NotStarted:
-      *why = result.message + "; nothing was changed";
-      return false;
-    case ElevatedOutcome::Refused:
-      *why = result.message;
-      return false;
-  }
-  return false;
 }
 
 bool Apply() {
@@ -349,7 +307,7 @@ bool Apply() {
   }
   std::string how;
   std::string why;
-  if (!Write(changes, log, &how, &why)) {
+  if (!WriteChangesElevatingIfNeeded(g_window.handle, changes, log, AskingForRights, &how, &why)) {
     SetStatus("Not applied: " + why + ".");
     return false;
   }
@@ -389,7 +347,8 @@ void Revert() {
 void Reset() {
   std::string how;
   std::string why;
-  if (!Write({ResetChange(g_window.slot)}, NoLogChange(), &how, &why)) {
+  if (!WriteChangesElevatingIfNeeded(g_window.handle, {ResetChange(g_window.slot)}, NoLogChange(),
+                                     AskingForRights, &how, &why)) {
     SetStatus("Not reset: " + why + ".");
     return;
   }
@@ -410,17 +369,18 @@ void Import() {
   if (path.empty()) return;
   ImportPlan plan;
   std::string why;
-  if (!LoadImportPlan(Narrow(path), &plan, &why)) {
+  if (!LoadImportPlan(NarrowAnsi(path), &plan, &why)) {
     SetStatus("Nothing imported: " + why + ".");
     return;
   }
   if (plan.changes.empty()) {
-    SetStatus("Nothing imported: " + Narrow(path) + " holds no settings of slots 0 to 3." +
+    SetStatus("Nothing imported: " + NarrowAnsi(path) + " holds no settings of slots 0 to 3." +
               IgnoredLines(plan));
     return;
   }
   std::string how;
-  if (!Write(plan.changes, NoLogChange(), &how, &why)) {
+  if (!WriteChangesElevatingIfNeeded(g_window.handle, plan.changes, NoLogChange(), AskingForRights,
+                                     &how, &why)) {
     SetStatus("Nothing imported: " + why + "." + IgnoredLines(plan));
     return;
   }
@@ -429,7 +389,7 @@ void Import() {
     slots += (slots.empty() ? "" : ", ") + std::to_string(change.slot);
   }
   LoadSlot(g_window.slot);
-  SetStatus("Imported" + how + " from " + Narrow(path) + ": slot" +
+  SetStatus("Imported" + how + " from " + NarrowAnsi(path) + ": slot" +
             (plan.changes.size() > 1 ? "s " : " ") + slots + "." + IgnoredLines(plan));
 }
 
@@ -439,11 +399,11 @@ void Export() {
                  L"zqk-slots.reg", L"reg");
   if (path.empty()) return;
   std::string message;
-  if (!WriteFileReplacing(Narrow(path).c_str(), ExportSlots({0, 1, 2, 3}), &message)) {
+  if (!WriteFileReplacing(NarrowAnsi(path).c_str(), ExportSlots({0, 1, 2, 3}), &message)) {
     SetStatus("Nothing exported: " + message + ".");
     return;
   }
-  SetStatus("Exported slots 0 to 3, as the registry holds them, to " + Narrow(path) + ".");
+  SetStatus("Exported slots 0 to 3, as the registry holds them, to " + NarrowAnsi(path) + ".");
 }
 
 struct CheckJob {
@@ -519,7 +479,7 @@ void OpenWithShell(const std::wstring& file, const std::wstring& parameters) {
   const char* standIn = std::getenv(ZQK_SETTINGS_OPENED_VARIABLE);
   if (standIn != nullptr && standIn[0] != '\0') {
     if (FILE* record = std::fopen(standIn, "ab")) {
-      std::fputs((Narrow(file) + " " + Narrow(parameters) + "\n").c_str(), record);
+      std::fputs((NarrowAnsi(file) + " " + NarrowAnsi(parameters) + "\n").c_str(), record);
       std::fclose(record);
     }
     return;
@@ -528,7 +488,7 @@ void OpenWithShell(const std::wstring& file, const std::wstring& parameters) {
                                                parameters.empty() ? nullptr : parameters.c_str(),
                                                nullptr, SW_SHOWNORMAL));
   if (result <= 32)
-    SetStatus("Cannot open " + Narrow(file) + ": " + SystemErrorText(GetLastError()) + ".");
+    SetStatus("Cannot open " + NarrowAnsi(file) + ": " + SystemErrorText(GetLastError()) + ".");
 }
 
 void OpenLogFolder() {
@@ -573,8 +533,8 @@ void StartReport() {
   CloseHandle(thread);
   g_window.reporting = true;
   EnableControl(ID_MAKE_REPORT, false);
-  std::string text =
-      "Making a report of " + CheckWhat() + " with zqk-selftest.exe into " + Narrow(path) + "...";
+  std::string text = "Making a report of " + CheckWhat() + " with zqk-selftest.exe into " +
+                     NarrowAnsi(path) + "...";
   if (ReadForm().changed)
     text += " It reads the settings from the registry, not the window's changes.";
   SetStatus(text);
@@ -586,7 +546,7 @@ void ReportDone(ReportJob* job) {
   if (job->run.written) {
     g_window.report = job->path;
     EnableControl(ID_SHOW_REPORT, true);
-    SetStatus("Report written to " + Narrow(job->path) +
+    SetStatus("Report written to " + NarrowAnsi(job->path) +
               ". Show in folder opens its folder with it selected.");
   } else {
     SetStatus("No report made: " + job->run.error + ".");
@@ -607,7 +567,7 @@ bool ConfirmLeaving(const std::string& action, bool closing) {
   if (!form.slotChanged) {
     const std::string text =
         "The log's setting is changed but not applied.\n\nApply it before " + action + "?";
-    switch (MessageBoxW(g_window.handle, Widen(text).c_str(), kTitle,
+    switch (MessageBoxW(g_window.handle, WidenAnsi(text).c_str(), kTitle,
                         MB_YESNOCANCEL | MB_ICONQUESTION)) {
       case IDYES:
         return Apply();
@@ -622,13 +582,13 @@ bool ConfirmLeaving(const std::string& action, bool closing) {
     const std::string text = slot +
                              " has changes that cannot be applied (see the messages beside "
                              "the fields).\n\nDrop them?";
-    return MessageBoxW(g_window.handle, Widen(text).c_str(), kTitle,
+    return MessageBoxW(g_window.handle, WidenAnsi(text).c_str(), kTitle,
                        MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) == IDOK;
   }
   const std::string text =
       slot + " has changes that are not applied.\n\nApply them before " + action + "?";
-  switch (
-      MessageBoxW(g_window.handle, Widen(text).c_str(), kTitle, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+  switch (MessageBoxW(g_window.handle, WidenAnsi(text).c_str(), kTitle,
+                      MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES:
       return Apply();
     case IDNO:
@@ -814,7 +774,7 @@ bool OpenSettingsWindow(HINSTANCE instance, int show) {
                                L" (primary display)";
   SendMessageW(Control(ID_FRAME), CB_ADDSTRING, 0, LPARAM(primary.c_str()));
   for (const char* size : kFrameSizes) {
-    SendMessageW(Control(ID_FRAME), CB_ADDSTRING, 0, LPARAM(Widen(size).c_str()));
+    SendMessageW(Control(ID_FRAME), CB_ADDSTRING, 0, LPARAM(WidenAnsi(size).c_str()));
   }
   SendMessageW(Control(ID_FRAME), CB_SETCURSEL, 0, 0);
   ReadFrameSize();

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tools/common/wide_text.h"
 #include "tools/settings/control_ids.h"
-#include "tools/settings/text.h"
 
 namespace {
 
@@ -228,7 +228,7 @@ std::wstring ControlText(HWND control) {
 std::wstring AskForFile(HWND owner, bool save, const wchar_t* filter, const wchar_t* defaultName,
                         const wchar_t* defaultExtension, const wchar_t* initialFolder) {
   const char* standIn = std::getenv(ZQK_SETTINGS_FILE_VARIABLE);
-  if (standIn != nullptr && standIn[0] != '\0') return Widen(standIn);
+  if (standIn != nullptr && standIn[0] != '\0') return WidenAnsi(standIn);
   std::vector<wchar_t> path(32768, L'\0');
   if (defaultName != nullptr) wcsncpy(path.data(), defaultName, path.size() - 1);
   OPENFILENAMEW dialog{};

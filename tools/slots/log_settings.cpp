@@ -7,22 +7,12 @@
 #include "log/log_path.h"
 #include "settings/registry_reader.h"
 #include "tools/common/system_error.h"
+#include "tools/common/wide_text.h"
 #include "tools/slots/slot_key.h"
 
 namespace {
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-// The folder as the plug-in takes it: UTF-8.
-std::string Utf8(const std::wstring& text) {
-  if (text.empty()) return "";
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string narrow(size_t(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), narrow.data(), length, nullptr,
-                      nullptr);
-  return narrow;
-}
 
 // The first component of `folder` that is a reserved device name, by the
 // plug-in's own test of a name.
@@ -31,7 +21,7 @@ std::wstring ReservedComponent(const std::wstring& folder) {
     size_t end = at;
     while (end < folder.size() && !IsSeparator(folder[end]) && folder[end] != L':') ++end;
     const std::wstring component = folder.substr(at, end - at);
-    const std::string name = Utf8(component);
+    const std::string name = NarrowUtf8(component);
     if (!name.empty() && IsReservedDeviceName(name.c_str(), uint32_t(name.size()))) {
       return component;
     }
@@ -64,29 +54,11 @@ std::string WritableLine(const LogSettings& settings) {
 
 }  // namespace
 
-std::wstring WidenAnsi(const std::string& text) {
-  if (text.empty()) return L"";
-  const int length = MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0);
-  std::wstring wide(size_t(length), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), int(text.size()), wide.data(), length);
-  return wide;
-}
-
-std::string NarrowAnsi(const std::wstring& text) {
-  if (text.empty()) return "";
-  const int length =
-      WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string narrow(size_t(length), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), narrow.data(), length, nullptr,
-                      nullptr);
-  return narrow;
-}
-
 std::string DescribeLogFolderProblem(const std::wstring& folder, uint32_t fileNameLength) {
   if (folder.empty()) return "is empty";
   // The rules on the folder's text are the plug-in's own, so that a folder
   // the tools take is one the plug-in takes.
-  switch (CheckLogFolderText(Utf8(folder).c_str())) {
+  switch (CheckLogFolderText(NarrowUtf8(folder).c_str())) {
     case LOG_FOLDER_DEVICE_PATH:
       return "is a device path (beginning \\\\?\\ or \\\\.\\), which the log does not take";
     case LOG_FOLDER_RELATIVE:

@@ -55,7 +55,3 @@ std::wstring NewestLogFile(const std::wstring& folder);
 //   newest: PATH|none
 //   environment: ZQK60OU_DD8_LOG=VALUE      (only when it is set) and a note
 std::string LogShowText();
-
-// Between the tools' 8-bit text (the ANSI code page) and wide paths.
-std::wstring WidenAnsi(const std::string& text);
-std::string NarrowAnsi(const std::wstring& text);

@@ -12,6 +12,7 @@
 
 #include "tools/common/file_io.h"
 #include "tools/config/tests/registry_dump.h"
+#include "tools/config/tests/test_folders.h"
 
 namespace {
 
@@ -667,32 +668,7 @@ TEST_F(Config, DeletingTheParentKeyResetsEverySlotAndNothingElse) {
   EXPECT_EQ(DumpTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\ZQK\\Other"), other);
 }
 
-// Removes a folder and everything in it; a missing one is fine.
-void RemoveFolder(const std::string& folder) {
-  WIN32_FIND_DATAA found{};
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      const std::string path = folder + "\\" + name;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveFolder(path);
-      } else {
-        DeleteFileA(path.c_str());
-      }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryA(folder.c_str());
-}
-
-std::string FreshFolder(const char* name) {
-  const std::string folder = TempPath(name);
-  RemoveFolder(folder);
-  EXPECT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
-  return folder;
-}
+std::string FreshFolder(const char* name) { return MakeEmptyFolder(TempPath(name)); }
 
 // A file written `year` (or now, for 0) as its last-write time.
 void PutFile(const std::string& path, WORD year) {

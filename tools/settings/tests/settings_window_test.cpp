@@ -17,6 +17,7 @@
 #include "tools/common/png_write.h"
 #include "tools/common/system_error.h"
 #include "tools/config/tests/registry_dump.h"
+#include "tools/config/tests/test_folders.h"
 #include "tools/settings/control_ids.h"
 #include "tools/settings/frame_picture.h"
 #include "tools/settings/window_kit.h"
@@ -454,31 +455,7 @@ TEST_F(Settings, AWriteThatNeedsAdministratorRightsAsksWindowsForThem) {
   }
 }
 
-// Removes a folder and everything in it; a missing one is fine.
-void RemoveFolder(const std::string& folder) {
-  WIN32_FIND_DATAA found{};
-  HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-  if (search != INVALID_HANDLE_VALUE) {
-    do {
-      const std::string name = found.cFileName;
-      if (name == "." || name == "..") continue;
-      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveFolder(folder + "\\" + name);
-      } else {
-        DeleteFileA((folder + "\\" + name).c_str());
-      }
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-  }
-  RemoveDirectoryA(folder.c_str());
-}
-
-std::string FreshFolder(const char* name) {
-  const std::string folder = TempPath(name);
-  RemoveFolder(folder);
-  EXPECT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder;
-  return folder;
-}
+std::string FreshFolder(const char* name) { return MakeEmptyFolder(TempPath(name)); }
 
 std::string ReadText(const std::string& path) {
   std::vector<uint8_t> bytes;
