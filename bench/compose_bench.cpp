@@ -19,6 +19,26 @@ std::string BandsName(Bands bands) {
          std::to_string(bands.bottom);
 }
 
+// One frame outside the timing, so that the row map is built and a refused
+// frame is reported rather than timed.
+void ComposeFirstFrame(benchmark::State& state, EyePair* pair) {
+  if (ZQK_DD8PreDisplay(0, 0, &pair->device, pair->left, pair->right) != 0) {
+    state.SkipWithError("the display hook refused the frame");
+  }
+}
+
+void TimeFrames(benchmark::State& state, EyePair* pair) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ZQK_DD8PreDisplay(0, 0, &pair->device, pair->left, pair->right));
+    benchmark::ClobberMemory();
+  }
+}
+
+void TimeDisplayHook(benchmark::State& state, EyePair* pair) {
+  ComposeFirstFrame(state, pair);
+  TimeFrames(state, pair);
+}
+
 void BenchMemcpy(benchmark::State& state, FrameSize size) {
   const size_t bytes = FrameBytes(size);
   std::vector<uint8_t> source(bytes, 1);
@@ -35,14 +55,9 @@ void BenchCompose(benchmark::State& state, FrameSize size, Bands bands, uint32_t
   EyePair pair = CreateEyePair(size);
   LoadSlot(0, leftOnTop, bands);
   // The first frame builds the row map; the timed frames reuse it.
-  if (ZQK_DD8PreDisplay(0, 0, &pair.device, pair.left, pair.right) != 0) {
-    state.SkipWithError("the display hook refused the frame");
-  }
+  ComposeFirstFrame(state, &pair);
   const uint32_t buildsBefore = RowMapBuildCount();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(ZQK_DD8PreDisplay(0, 0, &pair.device, pair.left, pair.right));
-    benchmark::ClobberMemory();
-  }
+  TimeFrames(state, &pair);
   state.counters["rebuilds_per_frame"] =
       benchmark::Counter(RowMapBuildCount() - buildsBefore, benchmark::Counter::kAvgIterations);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FrameBytes(size)));
@@ -66,13 +81,7 @@ void BenchComposeRefused(benchmark::State& state, FrameSize size, RefusedWay way
   pair.left->lockRefusal = way == RefusedWay::kOnDevice ? PLATFORM_D3DERR_INVALIDCALL : 0;
   if (way == RefusedWay::kUnderBothLocks) pair.right->pool = PLATFORM_POOL_SYSTEMMEM;
   LoadSlot(0, 1, bands);
-  if (ZQK_DD8PreDisplay(0, 0, &pair.device, pair.left, pair.right) != 0) {
-    state.SkipWithError("the display hook refused the frame");
-  }
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(ZQK_DD8PreDisplay(0, 0, &pair.device, pair.left, pair.right));
-    benchmark::ClobberMemory();
-  }
+  TimeDisplayHook(state, &pair);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FrameBytes(size)));
   state.SetLabel("ref=compose/" + SizeName(size) + "/bands:" + BandsName(bands) + "/left_on_top:1");
   DestroyEyePair(pair);
@@ -87,13 +96,7 @@ void BenchComposeLogged(benchmark::State& state, FrameSize size, bool logOn) {
   EyePair pair = CreateEyePair(size);
   LoadSlot(0, 1, Bands{10, 20, 10});
   if (LogIsOn() != logOn) state.SkipWithError("the log is not as asked");
-  if (ZQK_DD8PreDisplay(0, 0, &pair.device, pair.left, pair.right) != 0) {
-    state.SkipWithError("the display hook refused the frame");
-  }
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(ZQK_DD8PreDisplay(0, 0, &pair.device, pair.left, pair.right));
-    benchmark::ClobberMemory();
-  }
+  TimeDisplayHook(state, &pair);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FrameBytes(size)));
   DestroyEyePair(pair);
   LogResetForTests();

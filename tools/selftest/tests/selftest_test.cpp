@@ -190,6 +190,18 @@ std::vector<uint8_t> ExpectedPng(const FrameSettings& settings) {
   return png;
 }
 
+// The self-test removes the folder it kept its own log in: none is left
+// beside the test's temporary files.
+void ExpectNoOwnLogFolderLeft() {
+  WIN32_FIND_DATAA found{};
+  HANDLE left = FindFirstFileA(
+      (TempPath("").substr(0, TempPath("").find("zqk-selftest-test-")) + "zqk-selftest-log-*")
+          .c_str(),
+      &found);
+  EXPECT_EQ(left, INVALID_HANDLE_VALUE) << found.cFileName;
+  if (left != INVALID_HANDLE_VALUE) FindClose(left);
+}
+
 TEST(Selftest, BuiltPluginPassesWithAndWithoutBandsAndWritesTheReferenceFrame) {
   struct SlotCase {
     uint32_t slot;
@@ -283,14 +295,7 @@ TEST(Selftest, BuiltPluginPassesWithAndWithoutBandsAndWritesTheReferenceFrame) {
                                  c.stored.bottom};
     EXPECT_TRUE(written == ExpectedPng(settings)) << "the PNG is not the reference frame";
     DeleteFileA(png.c_str());
-    // The folder of the run's own log is gone.
-    WIN32_FIND_DATAA found{};
-    HANDLE left = FindFirstFileA(
-        (TempPath("").substr(0, TempPath("").find("zqk-selftest-test-")) + "zqk-selftest-log-*")
-            .c_str(),
-        &found);
-    EXPECT_EQ(left, INVALID_HANDLE_VALUE) << found.cFileName;
-    if (left != INVALID_HANDLE_VALUE) FindClose(left);
+    ExpectNoOwnLogFolderLeft();
   }
 }
 
@@ -352,14 +357,7 @@ TEST(Selftest, LogOffLeavesTheLogOffAndEveryWayUnknown) {
     ASSERT_FALSE(row.empty()) << run.out;
     EXPECT_EQ(row.back(), "unknown") << device;
   }
-  // No folder of the run's own log.
-  WIN32_FIND_DATAA found{};
-  HANDLE left = FindFirstFileA(
-      (TempPath("").substr(0, TempPath("").find("zqk-selftest-test-")) + "zqk-selftest-log-*")
-          .c_str(),
-      &found);
-  EXPECT_EQ(left, INVALID_HANDLE_VALUE) << found.cFileName;
-  if (left != INVALID_HANDLE_VALUE) FindClose(left);
+  ExpectNoOwnLogFolderLeft();
 }
 
 // Runs the self-test on a stand-in with slot 1 holding bands.
