@@ -267,7 +267,7 @@ int32_t ComposeOverUnderReporting(PlatformDevice* device, PlatformSurface* first
                                   const Rect* secondRect, uint32_t leftOnTop,
                                   uint32_t topBlackLines, uint32_t midBlackLines,
                                   uint32_t bottomBlackLines, ComposeReport* report) {
-  *report = ComposeReport{WAY_NONE, OPERATION_NONE, PLATFORM_D3D_OK};
+  *report = ComposeReport{WAY_NONE, OPERATION_NONE, PLATFORM_D3D_OK, 0, 0};
   SurfaceDesc firstDesc{};
   SurfaceDesc secondDesc{};
   if (!AcceptInputs(device, first, firstRect, second, secondRect, topBlackLines, midBlackLines,

@@ -48,6 +48,12 @@ struct ComposeReport {
   // for answers other than RESULT_OK.
   ComposeOperation failedOperation;
   int32_t failedStatus;  // the runtime's status for it
+  // Runtime calls the frame made (descriptions, copies, locks, unlocks,
+  // creations, releases and clears), and among them the locks of surfaces
+  // in the device's memory: each of those waits for the device to finish
+  // what it was drawing there.
+  uint32_t calls;
+  uint32_t deviceLocks;
 };
 
 // ComposeOverUnder, telling `report` (never null) how it went.
