@@ -16,6 +16,8 @@
 #include "tools/common/png_write.h"
 #include "tools/common/system_error.h"
 #include "tools/common/wide_text.h"
+#include "tools/display_check/bench_figures.h"
+#include "tools/display_check/bench_loop.h"
 #include "tools/display_check/controls.h"
 #include "tools/display_check/pending_settings.h"
 #include "tools/display_check/scene.h"
@@ -123,7 +125,7 @@ int64_t FirstDifferentRow(const SurfaceImage& a, const SurfaceImage& b, uint32_t
 class DisplayCheck {
  public:
   DisplayCheck(const DisplayCheckOptions& options, FILE* out, FILE* err)
-      : options_(options), report_(out), err_(err) {}
+      : options_(options), report_(out), out_(out), err_(err) {}
   ~DisplayCheck();
   int Run();
 
@@ -151,6 +153,10 @@ class DisplayCheck {
   void Pump();
   int RunWindow();
   int RunCheck();
+  int RunBench();
+  // The check and the benchmark: no keys, and the back buffer keeps the
+  // size asked for.
+  bool Scripted() const { return options_.check || options_.bench; }
   void LoseDeviceOnce(uint32_t index, double seconds);
   void Problem(const std::string& text);
 
@@ -159,6 +165,7 @@ class DisplayCheck {
 
   DisplayCheckOptions options_;
   Report report_;
+  FILE* out_;
   FILE* err_;
   Plugin plugin_;
   PendingSettings pending_;
@@ -235,7 +242,7 @@ LRESULT DisplayCheck::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SIZE:
       // The back buffer follows the window's inside while windowed.
       if (!fullscreen_ && wParam != SIZE_MINIMIZED && LOWORD(lParam) > 0 && HIWORD(lParam) > 0 &&
-          !options_.check && (LOWORD(lParam) != width_ || HIWORD(lParam) != height_)) {
+          !Scripted() && (LOWORD(lParam) != width_ || HIWORD(lParam) != height_)) {
         width_ = LOWORD(lParam);
         height_ = HIWORD(lParam);
         resetWanted_ = true;
@@ -282,7 +289,7 @@ bool DisplayCheck::Start(std::string* why) {
     *why = plugin_.path + " answers its constant hooks wrongly (run zqk-selftest for the details)";
     return false;
   }
-  report_.Pass("module: loaded " + plugin_.path + ", all 16 hooks");
+  if (!options_.bench) report_.Pass("module: loaded " + plugin_.path + ", all 16 hooks");
 
   const SlotNumbers numbers = ReadSlotNumbers(options_.slot);
   onDisk_ = SlotValues{numbers.value[0], numbers.value[1], numbers.value[2], numbers.value[3]};
@@ -354,7 +361,7 @@ bool DisplayCheck::OpenWindow(std::string* why) {
   ShowWindow(window_, SW_SHOWNORMAL);
   UpdateWindow(window_);
   GetWindowRect(window_, &windowedRect_);
-  if (!options_.check) {
+  if (!Scripted()) {
     // The back buffer is the inside of the window as it came out.
     RECT client{};
     GetClientRect(window_, &client);
@@ -989,6 +996,81 @@ int DisplayCheck::RunCheck() {
   return report_.failed() == 0 ? DISPLAY_CHECK_EXIT_PASSED : DISPLAY_CHECK_EXIT_FAILED;
 }
 
+// The figures go to `out_`: a NOTE line saying what was measured, the three
+// lines of BenchLines and a NOTE line tallying the hook's answers.
+int DisplayCheck::RunBench() {
+  const BenchPlan plan = PlanBench(options_.frames, options_.cpuMs);
+  const uint32_t w = present_.BackBufferWidth;
+  const uint32_t h = present_.BackBufferHeight;
+  std::fprintf(out_,
+               "NOTE bench: slot %u, %s, bands %s; a %ux%u %s %s back buffer, windowed; %s; %u "
+               "rounds of 4 blocks of %u frames, the first %u of each left out\n",
+               options_.slot, EyeOrderName(onDisk_.leftOnTop), BandsText(onDisk_).c_str(), w, h,
+               FormatName(present_.BackBufferFormat), SamplesName(present_.MultiSampleType),
+               runtime_.c_str(), plan.rounds, plan.blockFrames, plan.warmUp);
+  std::fflush(out_);
+
+  BenchTarget target;
+  target.device = device_;
+  target.secondEye = secondEye_;
+  target.width = w;
+  target.height = h;
+  target.format = present_.BackBufferFormat;
+  target.callHook = [this](IDirect3DSurface8* back, int32_t* answer, std::string* why) {
+    const auto preDisplay = plugin_.preDisplay;
+    const uint32_t slot = options_.slot;
+    PlatformDevice* d = reinterpret_cast<PlatformDevice*>(device_);
+    PlatformSurface* a = reinterpret_cast<PlatformSurface*>(back);
+    PlatformSurface* b = reinterpret_cast<PlatformSurface*>(secondEye_);
+    if (CallGuarded(
+            "ZQK_DD8PreDisplay", [&] { *answer = preDisplay(0, slot, d, a, b); }, &fault_)) {
+      return true;
+    }
+    *why = "ZQK_DD8PreDisplay faulted: " + DescribeFault(fault_);
+    return false;
+  };
+  target.pump = [this] {
+    Pump();
+    return !leave_;
+  };
+  BenchSamples samples;
+  std::string why;
+  if (!RunBenchLoop(target, plan, &samples, &why)) {
+    std::fprintf(err_, "zqk-display-check: %s\n", why.c_str());
+    return DISPLAY_CHECK_EXIT_FAILED;
+  }
+
+  LARGE_INTEGER frequency{};
+  QueryPerformanceFrequency(&frequency);
+  BenchFigures figures;
+  figures.width = w;
+  figures.height = h;
+  figures.samples = uint32_t(present_.MultiSampleType);
+  figures.cpuMs = options_.cpuMs;
+  figures.frequency = frequency.QuadPart;
+  figures.frameWithHook = MedianTicks(samples.frameWithHook);
+  figures.frameWithoutHook = MedianTicks(samples.frameWithoutHook);
+  figures.hookCall = MedianTicks(samples.hookCall);
+  figures.frameWithCopy = MedianTicks(samples.frameWithCopy);
+  figures.copyCall = MedianTicks(samples.copyCall);
+  figures.scene = MedianTicks(samples.scene);
+  for (const std::string& line : BenchLines(figures)) std::fprintf(out_, "%s\n", line.c_str());
+
+  std::vector<int32_t> kinds = samples.answers;
+  std::sort(kinds.begin(), kinds.end());
+  kinds.erase(std::unique(kinds.begin(), kinds.end()), kinds.end());
+  std::string tally;
+  for (int32_t kind : kinds) {
+    tally += Format("%s%ld x 0x%08lX %s", tally.empty() ? "" : ", ",
+                    long(std::count(samples.answers.begin(), samples.answers.end(), kind)),
+                    static_cast<unsigned long>(kind), ResultCodeToString(kind));
+  }
+  std::fprintf(out_, "NOTE bench: the hook answered %s; %u frames of each kind timed\n",
+               tally.c_str(), unsigned(samples.frameWithHook.size()));
+  std::fflush(out_);
+  return DISPLAY_CHECK_EXIT_PASSED;
+}
+
 int DisplayCheck::Run() {
   std::string why;
   if (!Start(&why)) {
@@ -997,12 +1079,12 @@ int DisplayCheck::Run() {
       report_.Summary();
     }
     std::fprintf(err_, "zqk-display-check: %s\n", why.c_str());
-    if (!options_.check) {
+    if (!Scripted()) {
       MessageBoxW(window_, WidenAnsi(why).c_str(), L"zqk-display-check", MB_OK | MB_ICONERROR);
     }
     return DISPLAY_CHECK_EXIT_UNUSABLE;
   }
-  return options_.check ? RunCheck() : RunWindow();
+  return options_.check ? RunCheck() : options_.bench ? RunBench() : RunWindow();
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // window on the chosen monitor, a Direct3D 8 device on this PC's runtime,
 // and every frame the scene drawn once per eye, composed by the plug-in's
 // display hook, the status drawn over it, and presented. In check mode each
-// frame is also read back and compared with the frame it must be.
+// frame is also read back and compared with the frame it must be; --bench
+// times the loop with and without the hook (bench_loop.h).
 #pragma once
 
 #include <cstdio>
@@ -11,6 +12,6 @@
 
 #define ZQK_DISPLAY_CHECK_WINDOW_CLASS L"ZqkDisplayCheck"
 
-// Runs the window or the check; returns the exit status. The check's report
-// goes to `out`, errors to `err`.
+// Runs the window, the check or the benchmark; returns the exit status. The
+// check's report and the benchmark's lines go to `out`, errors to `err`.
 int RunDisplayCheck(const DisplayCheckOptions& options, FILE* out, FILE* err);

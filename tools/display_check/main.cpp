@@ -1,5 +1,5 @@
 // zqk-display-check.exe: the plug-in's frame on the user's own display, or
-// (--check) the same loop read back and compared; --write is the elevated
+// (--check) the same loop read back and compared, or (--bench) timed; --write is the elevated
 // copy's one registry write for Enter.
 #include <windows.h>
 
@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     }
     return EndConsoleRun(DISPLAY_CHECK_EXIT_PASSED, console, stdout, nullptr, WaitForConsoleKey);
   }
-  if (options.check) {
+  if (options.check || options.bench) {
     return EndConsoleRun(Run(options, stdout), console, stdout, nullptr, WaitForConsoleKey);
   }
   // Double-clicked: the window is all there is; the console Windows made

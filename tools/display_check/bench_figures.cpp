@@ -1,0 +1,60 @@
+#include "tools/display_check/bench_figures.h"
+
+#include <algorithm>
+#include <cstdio>
+
+int64_t MedianTicks(std::vector<int64_t> samples) {
+  if (samples.empty()) return 0;
+  const size_t middle = samples.size() / 2;
+  std::nth_element(samples.begin(), samples.begin() + middle, samples.end());
+  const int64_t upper = samples[middle];
+  if (samples.size() % 2 != 0) return upper;
+  const int64_t lower = *std::max_element(samples.begin(), samples.begin() + middle);
+  // Halves first: no sum to overflow.
+  return lower / 2 + upper / 2 + (lower % 2 + upper % 2) / 2;
+}
+
+std::string TicksAsMilliseconds(int64_t ticks, int64_t frequency) {
+  if (ticks < 0 || frequency <= 0) ticks = 0;
+  if (frequency <= 0) frequency = 1;
+  // Hundredths of a millisecond, whole seconds apart from the rest so that
+  // no product leaves 64 bits (i686 has no 128-bit integer).
+  const int64_t seconds = ticks / frequency;
+  const int64_t rest = ticks % frequency;
+  const int64_t hundredths = seconds * 100000 + (rest * 100000 + frequency / 2) / frequency;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%02lld", static_cast<long long>(hundredths / 100),
+                static_cast<long long>(hundredths % 100));
+  return text;
+}
+
+std::string RatioText(int64_t numerator, int64_t denominator) {
+  if (denominator <= 0 || numerator < 0) return "-";
+  const int64_t whole = numerator / denominator;
+  const int64_t rest = numerator % denominator;
+  const int64_t thousandths = whole * 1000 + (rest * 1000 + denominator / 2) / denominator;
+  char text[32];
+  std::snprintf(text, sizeof text, "%lld.%03lld", static_cast<long long>(thousandths / 1000),
+                static_cast<long long>(thousandths % 1000));
+  return text;
+}
+
+std::string BenchKindName(uint32_t samples) {
+  return samples == 0 ? "plain" : std::to_string(samples) + "x-multisampled";
+}
+
+std::vector<std::string> BenchLines(const BenchFigures& f) {
+  const auto ms = [&](int64_t ticks) { return TicksAsMilliseconds(ticks, f.frequency); };
+  const std::string run = "bench " + std::to_string(f.width) + "x" + std::to_string(f.height) +
+                          " " + BenchKindName(f.samples);
+  const std::string cpu = run + " cpu " + std::to_string(f.cpuMs) + " ms";
+  return {
+      cpu + ": with " + ms(f.frameWithHook) + " ms, without " + ms(f.frameWithoutHook) +
+          " ms, hook " + ms(f.hookCall) + " ms, ratio " +
+          RatioText(f.frameWithHook, f.frameWithoutHook),
+      cpu + " copy: with " + ms(f.frameWithCopy) + " ms, without " + ms(f.frameWithoutHook) +
+          " ms, copy " + ms(f.copyCall) + " ms, ratio " +
+          RatioText(f.frameWithCopy, f.frameWithoutHook),
+      run + " scene: " + ms(f.scene) + " ms",
+  };
+}
