@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -263,6 +264,25 @@ TEST(Check, AFrameWithTheEyesSwappedFails) {
             std::string::npos)
       << output;
   EXPECT_NE(output.find("passed, 6 failed\r\n"), std::string::npos) << output;
+}
+
+// A short benchmark on the runtime at hand: the lines a script reads, in
+// order, and an exit status of 0.
+TEST(Bench, AShortRunPrintsItsLines) {
+  std::string output;
+  EXPECT_EQ(RunCheck("--bench --frames 5 --size 160x120 --cpu-ms 1", &output), 0u) << output;
+  const std::string ms = "[0-9]+\\.[0-9]{2} ms";
+  const std::string ratio = "ratio [0-9]+\\.[0-9]{3}\r\n";
+  const std::regex lines(
+      "NOTE bench: slot 0, [^\r]*; 4 rounds of 4 blocks of 5 frames, the first 1 of each left "
+      "out\r\n"
+      "bench 160x120 plain cpu 1 ms: with " +
+      ms + ", without " + ms + ", hook " + ms + ", " + ratio +
+      "bench 160x120 plain cpu 1 ms copy: with " + ms + ", without " + ms + ", copy " + ms + ", " +
+      ratio + "bench 160x120 plain scene: " + ms +
+      "\r\n"
+      "NOTE bench: the hook answered 20 x 0x00000000 RESULT_OK; 16 frames of each kind timed\r\n");
+  EXPECT_TRUE(std::regex_search(output, lines)) << output;
 }
 
 // The picture docs/zqk-display-check.png shows: the last frame of a check
