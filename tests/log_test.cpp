@@ -577,7 +577,7 @@ TEST_F(Log, AFrameSequenceWritesEachEventOnceWithItsCounts) {
                                                          {"TopBlackLines", "10"},
                                                          {"MidBlackLines", "20"},
                                                          {"BottomBlackLines", "10"},
-                                                         {"way", "under-lock"},
+                                                         {"way", "on-device"},
                                                          {"answer", "0x00000000"},
                                                          {"us", "1"}};
   EXPECT_EQ(events[5].values, shapeWords);
@@ -599,7 +599,7 @@ TEST_F(Log, AFrameSequenceWritesEachEventOnceWithItsCounts) {
   EXPECT_EQ(events[8].Get("us"), "7");
   EXPECT_EQ(events[9].Get("shape"), "0");
   EXPECT_EQ(events[9].Get("frame"), "103");
-  EXPECT_EQ(events[9].Get("way"), "under-lock");
+  EXPECT_EQ(events[9].Get("way"), "on-device");
 
   // Periodic on the first frame ten seconds on, counting that frame; then
   // again at deinitialisation, counting the one after it.
@@ -635,7 +635,7 @@ TEST_F(Log, AShapeWhoseWayChangesGetsAWayLineForEachChange) {
   PlatformDevice device{};
   PlatformSurface* left = SoftSurfaceCreate(kX8R8G8B8, 64, 48);
   PlatformSurface* right = SoftSurfaceCreate(kX8R8G8B8, 64, 48);
-  // In place, then under the lock once copies within a surface are
+  // In place, then on the device once copies within a surface are
   // refused, and back and forth again: a line for each change.
   for (const bool refuse : {false, true, true, false}) {
     device.refuseSameSurfaceCopies = refuse;
@@ -650,7 +650,7 @@ TEST_F(Log, AShapeWhoseWayChangesGetsAWayLineForEachChange) {
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0].Get("way"), "in-place");
   const std::map<std::string, std::string> wayWords = {
-      {"shape", "0"}, {"frame", "2"}, {"way", "under-lock"}, {"answer", "0x00000000"}};
+      {"shape", "0"}, {"frame", "2"}, {"way", "on-device"}, {"answer", "0x00000000"}};
   EXPECT_EQ(lines[1].event, "way");
   EXPECT_EQ(lines[1].values, wayWords);
   EXPECT_EQ(lines[2].Get("frame"), "4");

@@ -374,7 +374,7 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
     Check(Equal(a, beforeA), "refused call changed the first surface");
     if (slot < SLOT_COUNT) {
       // The composer's own answer and report for the arguments it rejected.
-      ComposeReport report{WAY_IN_PLACE, OPERATION_CLEAR, 1};
+      ComposeReport report{WAY_IN_PLACE, OPERATION_CLEAR, 1, 0, 0};
       const Rect* firstRect = withRects && noFirstRect ? nullptr : &rectA;
       const Rect* secondRect = withRects && noSecondRect ? nullptr : &rectB;
       Check(ComposeOverUnderReporting(deviceArg, firstArg, firstRect, secondArg, secondRect,
