@@ -517,7 +517,11 @@ void CheckLogOfShapes(const std::vector<Line>& lines, const std::vector<ShapeFra
       EXPECT_EQ(shapeLines.count(height), 0u) << "two shape lines of height " << height;
       shapeLines[height] = &line;
       heightOfShape[line.Get("shape")] = height;
-      EXPECT_EQ(devices.count(line.Get("device")), 1u) << "shape before its device line";
+      // Devices past the table's (wrappers made and released a shape, at
+      // whatever addresses the heap gives) share "other", with no line.
+      if (line.Get("device") != "other") {
+        EXPECT_EQ(devices.count(line.Get("device")), 1u) << "shape before its device line";
+      }
     } else if (line.event == "summary") {
       EXPECT_EQ(line.Get("reason"), "deinitialize");
       if (line.Get("shape") != "other") summaries[heightOfShape[line.Get("shape")]] = &line;
