@@ -8,6 +8,7 @@
 
 #include "compose/compose_over_under.h"
 #include "compose/compose_report.h"
+#include "compose/composition_ways.h"
 #include "compose/row_map.h"
 #include "hooks/hooks.h"
 #include "platform/software/software_host.h"
@@ -728,6 +729,13 @@ TEST(ComposeOverUnder, EveryPairOfKindsComposesWithOnlyTheCopiesEveryRuntimeDoes
             EXPECT_EQ(pair.second->lockCalls, 0u) << where;
           }
           EXPECT_GT(report.calls, pair.device.copyCalls) << where;
+          // The way is the first one planned for what the runtime shows.
+          SurfaceDesc firstDesc{};
+          SurfaceDesc secondDesc{};
+          SurfaceGetDesc(pair.first, &firstDesc);
+          SurfaceGetDesc(pair.second, &secondDesc);
+          const FrameShape shape{true, true, false, false, runtime != EmulatedRuntime::kLenient};
+          EXPECT_EQ(report.way, PlanCompositionWays(firstDesc, secondDesc, shape).ways[0]) << where;
           if (runtime == EmulatedRuntime::kLenient) {
             Destroy(pair);
             continue;
@@ -752,6 +760,32 @@ TEST(ComposeOverUnder, EveryPairOfKindsComposesWithOnlyTheCopiesEveryRuntimeDoes
       }
     }
   }
+}
+
+TEST(ComposeOverUnder, ARenderTargetIsLockedOnlyWhenTheDeviceRefusesEveryOtherWay) {
+  // No temporary render target to gather the frame in, copies within one
+  // surface refused: the rows move under the lock, which waits for the
+  // device, and the report says so; the frame is still right.
+  SurfacePair pair = MakePair(kX8R8G8B8, 8, 24);
+  pair.device = EmulatedDevice(EmulatedRuntime::kStrict);
+  pair.device.refuseTemporaryRenderTargets = true;
+  SetSurfaceKind(pair.first, SoftSurfaceKind::kLockableRenderTarget);
+  SetSurfaceKind(pair.second, SoftSurfaceKind::kImage);
+  SoftSurfaceMarkDrawn(pair.first, &pair.device);
+  const SurfaceImage first = Snapshot(pair.first);
+  const SurfaceImage second = Snapshot(pair.second);
+  const Rect whole = Whole(pair.first);
+  const FrameSettings s{1, 1, 2, 1};
+  ComposeReport report{};
+  ASSERT_EQ(ComposeOverUnderReporting(&pair.device, pair.first, &whole, pair.second, &whole,
+                                      s.leftOnTop, s.top, s.middle, s.bottom, &report),
+            RESULT_OK);
+  EXPECT_EQ(FirstDifferentRow(pair.first, ReferenceOverUnder(first, whole, second, whole, s, true)),
+            -1);
+  EXPECT_STREQ(CompositionWayToString(report.way), "under-lock");
+  EXPECT_EQ(report.deviceLocks, 1u);
+  EXPECT_EQ(pair.device.lockWaits, 1u);
+  Destroy(pair);
 }
 
 TEST(ComposeOverUnder, ARefusedCopyOfTheSecondImageIsMadeAnotherWay) {
