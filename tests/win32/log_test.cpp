@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/win32/default_pool_locks.h"
 #include "tests/win32/surface_support.h"
 #include "tests/win32/way_from_device_calls.h"
 #include "tests/win32/win32_support.h"
@@ -279,6 +280,17 @@ struct ShapeFrames {
   HRESULT status = 0;
   uint32_t laterStatusFrame = 0;
   HRESULT laterStatus = 0;
+  // What the frames asked of the runtime, as watched: the runtime calls the
+  // log must count at least (the wrapper's copies and creations and the
+  // LockRect calls on surfaces in the device's memory), and of those locks
+  // the ones taken and all of them, for the first frame and in total.
+  // Locks are counted on one thread only (countLocks false elsewhere).
+  bool countLocks = true;
+  uint64_t firstLeastCalls = 0;
+  DefaultPoolLocks firstLocks{};
+  uint64_t leastCalls = 0;
+  uint64_t locksTaken = 0;
+  uint64_t lockCalls = 0;
 };
 
 // What ComposeFrames puts in the first surface before the shape's `frame`th
@@ -297,9 +309,21 @@ void ComposeFrames(IDirect3DDevice8* wrapper, IDirect3DDevice8* real, IDirect3DS
     std::string why;
     PutPixels(real, first, PixelsBeforeFrame(desc, shape->frames), &why);
     BeginCallWatch(wrapper, first);
+    const bool countLocks = shape->countLocks && BeginDefaultPoolLockWatch({first, second});
+    EXPECT_EQ(countLocks, shape->countLocks) << shape->label;
     const int32_t answer =
         LoadPlugin().preDisplay(0, slot, AsDevice(wrapper), AsSurface(first), AsSurface(second));
+    const DefaultPoolLocks locks = countLocks ? EndDefaultPoolLockWatch() : DefaultPoolLocks{};
     const DeviceCalls calls = EndCallWatch(wrapper);
+    const uint64_t least = uint64_t{calls.copyCalls} + calls.renderTargetsMade +
+                           calls.imageSurfacesMade + calls.texturesMade + locks.calls;
+    if (shape->frames == 0) {
+      shape->firstLeastCalls = least;
+      shape->firstLocks = locks;
+    }
+    shape->leastCalls += least;
+    shape->locksTaken += locks.taken;
+    shape->lockCalls += locks.calls;
     std::string way = WayFromDeviceCalls(calls, answer);
     // The device's account does not tell a multisampled first surface apart.
     if (way == "in-place" && desc.MultiSampleType != D3DMULTISAMPLE_NONE) {
@@ -369,6 +393,9 @@ DWORD WINAPI ComposeOnThread(void* parameter) {
   IDirect3DDevice8* device = CreateHiddenWindowDevice(64, 48, 0, &parameters);
   if (device == nullptr) return 1;
   IDirect3DDevice8* wrapper = CreateCountingDevice(device);
+  // Image surfaces, beside another thread: no lock of the device's memory
+  // to count, and the count's patch is for one thread.
+  job.shape.countLocks = false;
   {
     OwnedSurface first;
     OwnedSurface second;
@@ -471,6 +498,30 @@ std::vector<ShapeFrames> ComposeTableOfShapes(uint32_t frames) {
   return shapes;
 }
 
+// The count `key` of a line; fails the calling test unless it is a number.
+uint64_t CountOf(const Line& line, const char* key) {
+  const std::string value = line.Get(key);
+  EXPECT_TRUE(IsDigits(value)) << line.event << " " << key << "=" << value;
+  return IsDigits(value) ? std::stoull(value) : 0;
+}
+
+// A line's runtime calls and device locks: numbers, the locks among the
+// calls; and with `againstWatch`, held against what was watched of the
+// frames it tells: at least the calls seen, the locks between those taken
+// and all those made (whether a refused one counts is the composer's).
+void ExpectCallsWithin(const Line& line, bool againstWatch, uint64_t leastCalls, bool locksCounted,
+                       uint64_t locksTaken, uint64_t lockCalls) {
+  const uint64_t calls = CountOf(line, "calls");
+  const uint64_t locks = CountOf(line, "device_locks");
+  EXPECT_LE(locks, calls) << line.event;
+  if (!againstWatch) return;
+  EXPECT_GE(calls, leastCalls) << line.event << ": fewer runtime calls than the device saw";
+  if (locksCounted) {
+    EXPECT_GE(locks, locksTaken) << line.event << ": fewer device locks than were taken";
+    EXPECT_LE(locks, lockCalls) << line.event << ": more device locks than LockRect calls";
+  }
+}
+
 // "<format>/<pool>/<usage>/<samples>/<W>x<H>": its height.
 UINT HeightOf(const std::string& surface) {
   const size_t x = surface.rfind('x');
@@ -479,9 +530,11 @@ UINT HeightOf(const std::string& surface) {
 
 // The log of this process's frames: a header first, one line for each slot
 // initialised, one for each device, one shape line for each shape naming its
-// way and answer, a summary line for each at the end with its counts.
+// way and answer, a summary line for each at the end with its counts; with
+// `againstWatch`, the runtime calls and device locks of the shape and
+// summary lines held against what was watched of the frames.
 void CheckLogOfShapes(const std::vector<Line>& lines, const std::vector<ShapeFrames>& shapes,
-                      uint32_t slotsInitialised) {
+                      uint32_t slotsInitialised, bool againstWatch) {
   ASSERT_FALSE(lines.empty());
   const Line& header = lines.front();
   EXPECT_EQ(header.event, "header");
@@ -525,6 +578,7 @@ void CheckLogOfShapes(const std::vector<Line>& lines, const std::vector<ShapeFra
       failures[heightOfShape[line.Get("shape")]].push_back(&line);
     } else {
       EXPECT_EQ(line.event, "way") << "unexpected event";
+      EXPECT_LE(CountOf(line, "device_locks"), CountOf(line, "calls"));
     }
   }
   EXPECT_EQ(slots, slotsInitialised);
@@ -548,10 +602,13 @@ void CheckLogOfShapes(const std::vector<Line>& lines, const std::vector<ShapeFra
       EXPECT_EQ(failure.Get("answer"), Hex8(uint32_t(shape.answer)));
       EXPECT_EQ(failure.Get("failed"), shape.failed);
       EXPECT_EQ(failure.Get("status"), Hex8(uint32_t(shape.laterStatus)));
+      EXPECT_LE(CountOf(failure, "device_locks"), CountOf(failure, "calls"));
     } else if (!shape.answersVaried) {
       EXPECT_EQ(failures[shape.height].size(), 0u);
     }
     EXPECT_TRUE(IsDigits(line.Get("us")));
+    ExpectCallsWithin(line, againstWatch, shape.firstLeastCalls, shape.countLocks,
+                      shape.firstLocks.taken, shape.firstLocks.calls);
     ASSERT_EQ(summaries.count(shape.height), 1u);
     const Line& summary = *summaries[shape.height];
     EXPECT_EQ(summary.Get("frames"), std::to_string(shape.frames));
@@ -562,6 +619,11 @@ void CheckLogOfShapes(const std::vector<Line>& lines, const std::vector<ShapeFra
     for (const char* key : {"median_us", "p99_us", "max_us"}) {
       EXPECT_TRUE(IsDigits(summary.Get(key))) << key;
     }
+    // The totals of all the shape's frames, the first one's among them.
+    ExpectCallsWithin(summary, againstWatch, shape.leastCalls, shape.countLocks, shape.locksTaken,
+                      shape.lockCalls);
+    EXPECT_GE(CountOf(summary, "calls"), CountOf(line, "calls"));
+    EXPECT_GE(CountOf(summary, "device_locks"), CountOf(line, "device_locks"));
   }
   // The two threads' shapes are on two devices of their own.
   EXPECT_NE(shapeLines[200]->Get("device"), shapeLines[240]->Get("device"));
@@ -612,7 +674,7 @@ std::string Argument() {
 const FrameSettings kSlot0{1, 3, 2, 1};
 const FrameSettings kSlot1{0, 0, 4, 0};
 
-void ShapesScenario(bool fromEnvironment) {
+void ShapesScenario(bool fromEnvironment, bool againstWatch) {
   const std::string folder = NewFolder("log-shapes");
   SetLogOff();
   if (fromEnvironment) {
@@ -626,7 +688,7 @@ void ShapesScenario(bool fromEnvironment) {
   EXPECT_EQ(Deinitialize(), RESULT_OK);
   const std::vector<std::string> files = LogFiles(folder);
   ASSERT_EQ(files.size(), 1u);
-  CheckLogOfShapes(ReadLog(files[0]), shapes, 2);
+  CheckLogOfShapes(ReadLog(files[0]), shapes, 2, againstWatch);
 }
 
 void LogOffScenario() {
@@ -796,9 +858,11 @@ TEST(LogScenario, Run) {
   const std::string scenario = Scenario();
   if (scenario.empty()) GTEST_SKIP() << "run only in a child process of the tests below";
   if (scenario == "shapes-registry") {
-    ShapesScenario(false);
+    ShapesScenario(false, false);
   } else if (scenario == "shapes-environment") {
-    ShapesScenario(true);
+    ShapesScenario(true, false);
+  } else if (scenario == "shapes-calls") {
+    ShapesScenario(false, true);
   } else if (scenario == "off") {
     LogOffScenario();
   } else if (scenario == "unusable") {
@@ -816,6 +880,14 @@ TEST(Log, ShapesFromTheRegistrySwitchGiveLinesWithTheirWaysAnswersAndCounts) {
 
 TEST(Log, ShapesFromTheEnvironmentSwitchGiveLinesWithTheirWaysAnswersAndCounts) {
   EXPECT_TRUE(RunScenario("shapes-environment"));
+}
+
+// The counts come from the composer's report: each frame's at least the
+// calls the device wrapper saw, its device locks at least the locks of
+// surfaces in the device's memory the runtime carried out and at most all
+// LockRect calls there; the summaries at least the totals of those.
+TEST(Log, ShapesRuntimeCallsAndDeviceLocksHoldWhatTheRuntimeWasAsked) {
+  EXPECT_TRUE(RunScenario("shapes-calls"));
 }
 
 TEST(Log, OffMakesNoFileAndOpensNoHandle) { EXPECT_TRUE(RunScenario("off")); }
