@@ -504,8 +504,11 @@ TEST_F(Log, AFrameSequenceWritesEachEventOnceWithItsCounts) {
   SoftRegistrySetDword(kParentKey, "Log", 1);
   for (uint32_t slot : {0u, 1u, 2u}) ASSERT_EQ(ZQK_DD8PostInitialize(0, slot, 0, 0, 0), 0);
 
+  // In system memory: the ways the lines name are those the composer takes
+  // there whichever it prefers for surfaces in the device's memory.
   PlatformSurface* left = SoftSurfaceCreate(kX8R8G8B8, 64, 48);
   PlatformSurface* right = SoftSurfaceCreate(kX8R8G8B8, 64, 48);
+  left->pool = right->pool = PLATFORM_POOL_SYSTEMMEM;
   PlatformDevice device = EmulatedDevice(EmulatedRuntime::kStrict);
   PlatformDevice unknown{};
   unknown.describeStatus = PLATFORM_D3DERR_INVALIDCALL;
@@ -587,9 +590,9 @@ TEST_F(Log, AFrameSequenceWritesEachEventOnceWithItsCounts) {
   const std::map<std::string, std::string> shapeWords = {{"shape", "0"},
                                                          {"device", "0"},
                                                          {"slot", "0"},
-                                                         {"first", "22/0/0/0/64x48"},
+                                                         {"first", "22/2/0/0/64x48"},
                                                          {"first_rect", "0,0,64,48"},
-                                                         {"second", "22/0/0/0/64x48"},
+                                                         {"second", "22/2/0/0/64x48"},
                                                          {"second_rect", "0,0,64,48"},
                                                          {"same_surface", "no"},
                                                          {"LeftOnTop", "49"},
@@ -723,8 +726,10 @@ TEST_F(Log, AShapeWhoseWayChangesGetsAWayLineForEachChange) {
   PlatformDevice device{};
   PlatformSurface* left = SoftSurfaceCreate(kX8R8G8B8, 64, 48);
   PlatformSurface* right = SoftSurfaceCreate(kX8R8G8B8, 64, 48);
+  left->pool = right->pool = PLATFORM_POOL_SYSTEMMEM;
   // In place, then under the lock once copies within a surface are
-  // refused, and back and forth again: a line for each change.
+  // refused (system memory: no device-side way comes first), and back and
+  // forth again: a line for each change.
   for (const bool refuse : {false, true, true, false}) {
     device.refuseSameSurfaceCopies = refuse;
     ASSERT_EQ(ZQK_DD8PreDisplay(0, 0, &device, left, right), RESULT_OK);
