@@ -339,15 +339,14 @@ void ComposeFrames(IDirect3DDevice8* wrapper, IDirect3DDevice8* real, IDirect3DS
   }
 }
 
-// Two surfaces of a kind on `real`, composed through a counting wrapper (or
-// the refusing one): `frames` frames for each status of `refusedCreations`,
-// the wrapper's creations refused with it (0: none refused).
-ShapeFrames ComposeKind(IDirect3DDevice8* real, SurfaceKind kind, UINT height, bool refusing,
-                        uint32_t frames, const char* label,
+// Two surfaces of a kind on `real`, composed through `wrapper`, a counting or
+// refusing one over it: `frames` frames for each status of
+// `refusedCreations`, the wrapper's creations refused with it (0: none
+// refused), and none refused after.
+ShapeFrames ComposeKind(IDirect3DDevice8* real, IDirect3DDevice8* wrapper, SurfaceKind kind,
+                        UINT height, uint32_t frames, const char* label,
                         std::initializer_list<HRESULT> refusedCreations = {0}) {
   ShapeFrames shape{label, height, "", 0, 0, false};
-  IDirect3DDevice8* wrapper =
-      refusing ? CreateSameSurfaceRefusingDevice(real) : CreateCountingDevice(real);
   D3DSURFACE_DESC backDesc{};
   IDirect3DSurface8* back = nullptr;
   real->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
@@ -376,7 +375,7 @@ ShapeFrames ComposeKind(IDirect3DDevice8* real, SurfaceKind kind, UINT height, b
           << label;
     }
   }
-  wrapper->Release();
+  SetRefusedCreationStatus(wrapper, 0);
   return shape;
 }
 
@@ -385,13 +384,19 @@ struct ThreadJob {
   UINT height;
   uint32_t frames;
   ShapeFrames shape;
+  // Threads that composed: each keeps its device until both have, so the
+  // two are never one address to the log.
+  volatile LONG* composed;
 };
 
 DWORD WINAPI ComposeOnThread(void* parameter) {
   ThreadJob& job = *static_cast<ThreadJob*>(parameter);
   D3DPRESENT_PARAMETERS parameters{};
   IDirect3DDevice8* device = CreateHiddenWindowDevice(64, 48, 0, &parameters);
-  if (device == nullptr) return 1;
+  if (device == nullptr) {
+    InterlockedIncrement(job.composed);
+    return 1;
+  }
   IDirect3DDevice8* wrapper = CreateCountingDevice(device);
   // Image surfaces, beside another thread: no lock of the device's memory
   // to count, and the count's patch is for one thread.
@@ -407,6 +412,8 @@ DWORD WINAPI ComposeOnThread(void* parameter) {
                     &job.shape);
     }
   }
+  InterlockedIncrement(job.composed);
+  while (*job.composed < 2) Sleep(1);
   wrapper->Release();
   device->Release();
   return 0;
@@ -419,12 +426,16 @@ std::vector<ShapeFrames> ComposeTableOfShapes(uint32_t frames) {
   IDirect3DDevice8* real = LockableBackBufferDevice();
   EXPECT_NE(real, nullptr);
   if (real == nullptr) return shapes;
+  // One wrapper of each over `real` for all its shapes: the log knows a
+  // device by its address, and has room for eight.
+  IDirect3DDevice8* counting = CreateCountingDevice(real);
+  IDirect3DDevice8* refusing = CreateSameSurfaceRefusingDevice(real);
   shapes.push_back(
-      ComposeKind(real, SurfaceKind::kRenderTarget, 40, false, frames, "render target"));
-  shapes.push_back(ComposeKind(real, SurfaceKind::kImage, 41, false, frames, "system memory"));
-  shapes.push_back(ComposeKind(real, SurfaceKind::kBackBuffer, kFrameHeight, false, frames,
+      ComposeKind(real, counting, SurfaceKind::kRenderTarget, 40, frames, "render target"));
+  shapes.push_back(ComposeKind(real, counting, SurfaceKind::kImage, 41, frames, "system memory"));
+  shapes.push_back(ComposeKind(real, counting, SurfaceKind::kBackBuffer, kFrameHeight, frames,
                                "lockable back buffer"));
-  shapes.push_back(ComposeKind(real, SurfaceKind::kRenderTarget, 43, true, frames,
+  shapes.push_back(ComposeKind(real, refusing, SurfaceKind::kRenderTarget, 43, frames,
                                "render target, copies within it refused"));
   {
     // Render targets that do not lock, on the refusing device refusing every
@@ -432,7 +443,7 @@ std::vector<ShapeFrames> ComposeTableOfShapes(uint32_t frames) {
     // last way's image surface, the first surface as it was. The runtime's
     // status changes after `frames` frames.
     ShapeFrames shape =
-        ComposeKind(real, SurfaceKind::kRenderTarget, 46, true, frames, "temporaries refused",
+        ComposeKind(real, refusing, SurfaceKind::kRenderTarget, 46, frames, "temporaries refused",
                     {D3DERR_OUTOFVIDEOMEMORY, D3DERR_INVALIDCALL});
     EXPECT_EQ(shape.answer, RESULT_BAD_CALL);
     // The device's account sees only the refused copy; the log names the
@@ -451,14 +462,14 @@ std::vector<ShapeFrames> ComposeTableOfShapes(uint32_t frames) {
     IDirect3DSurface8* b = nullptr;
     if (SUCCEEDED(real->CreateImageSurface(kWidth, 44, D3DFMT_A8, &a)) &&
         SUCCEEDED(real->CreateImageSurface(kWidth, 44, D3DFMT_A8, &b))) {
-      IDirect3DDevice8* wrapper = CreateCountingDevice(real);
-      ComposeFrames(wrapper, real, a, b, 0, frames, &shape);
-      wrapper->Release();
+      ComposeFrames(counting, real, a, b, 0, frames, &shape);
       shapes.push_back(shape);
     }
     if (a != nullptr) a->Release();
     if (b != nullptr) b->Release();
   }
+  counting->Release();
+  refusing->Release();
   {
     // A multisampled pair: the back buffer of a 4-sample device and a
     // render target like it.
@@ -483,8 +494,9 @@ std::vector<ShapeFrames> ComposeTableOfShapes(uint32_t frames) {
       multisampled->Release();
     }
   }
-  ThreadJob jobs[2] = {{0, 200, frames, {"thread on slot 0", 200, "", 0, 0, false}},
-                       {1, 240, frames, {"thread on slot 1", 240, "", 0, 0, false}}};
+  volatile LONG composed = 0;
+  ThreadJob jobs[2] = {{0, 200, frames, {"thread on slot 0", 200, "", 0, 0, false}, &composed},
+                       {1, 240, frames, {"thread on slot 1", 240, "", 0, 0, false}, &composed}};
   HANDLE threads[2];
   for (int i = 0; i < 2; ++i) {
     threads[i] = CreateThread(nullptr, 0, ComposeOnThread, &jobs[i], 0, nullptr);
