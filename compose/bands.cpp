@@ -34,8 +34,8 @@ struct BandPainter {
   SurfaceDesc desc;
   Rect frame;
   uint32_t tallest;
-  bool lockEach;  // each band tries a lock of its own first
-  bool clears;    // the bands may be cleared by the device
+  BandLocking locking;
+  bool clears;  // the bands may be cleared by the device
   BlackSource black;
   ComposeReport* report;
 };
@@ -70,30 +70,41 @@ int32_t CopyBlackBand(BandPainter* painter, uint32_t top, uint32_t rows) {
              : RESULT_LOCK_FAILED;
 }
 
-// Fills `rows` rows of the frame from frame row `start`, across the frame.
-int32_t PaintBand(BandPainter* painter, uint32_t start, uint32_t rows) {
-  const Rect& frame = painter->frame;
-  const uint32_t top = static_cast<uint32_t>(frame.top) + start;
-  if (painter->lockEach) {
-    int32_t lockStatus = PLATFORM_D3D_OK;
-    const int32_t filled =
-        FillSurfaceRectTellingLock(painter->surface, 0, static_cast<uint32_t>(frame.left), top,
-                                   static_cast<uint32_t>(frame.right), top + rows, &lockStatus);
-    if (filled == RESULT_OK) return filled;
-    if (filled != RESULT_LOCK_FAILED) {
-      NoteFillFormat(painter->report);
-      return filled;
-    }
-    NoteRefusal(painter->report, OPERATION_LOCK_RECT, lockStatus);
-  } else {
-    // The fill's answer for a format it cannot paint, as through a lock.
-    FillPixel pixel{};
-    if (PrepareFillPixel(painter->desc.format, 0, &pixel) != RESULT_OK) {
-      NoteFillFormat(painter->report);
-      return RESULT_BAD_CALL;
-    }
+// Fills `rows` rows of the frame from surface row `top` under a lock of the
+// whole surface, as the fill does: RESULT_LOCK_FAILED when it does not lock.
+int32_t FillBandUnderLock(BandPainter* painter, const FillPixel& pixel, uint32_t top,
+                          uint32_t rows) {
+  LockedRect locked{};
+  if (ReportedLock(painter->report, painter->surface, painter->desc.pool, &locked) !=
+      PLATFORM_D3D_OK) {
+    return RESULT_LOCK_FAILED;
   }
-  return CopyBlackBand(painter, top, rows);
+  const Rect& frame = painter->frame;
+  FillLockedRect(locked, painter->desc.width, painter->desc.height, pixel,
+                 static_cast<uint32_t>(frame.left), top, static_cast<uint32_t>(frame.right),
+                 top + rows);
+  ReportedUnlock(painter->report, painter->surface);
+  return RESULT_OK;
+}
+
+// Fills `rows` rows of the frame from frame row `start`, across the frame:
+// under a lock of its own first, or copied from black first with the lock
+// as the last resort, as the painter's locking says.
+int32_t PaintBand(BandPainter* painter, uint32_t start, uint32_t rows) {
+  const uint32_t top = static_cast<uint32_t>(painter->frame.top) + start;
+  // The fill's answer for a format it cannot paint, with or without a lock.
+  FillPixel pixel{};
+  if (PrepareFillPixel(painter->desc.format, 0, &pixel) != RESULT_OK) {
+    NoteFillFormat(painter->report);
+    return RESULT_BAD_CALL;
+  }
+  if (painter->locking == BANDS_LOCK_EACH &&
+      FillBandUnderLock(painter, pixel, top, rows) == RESULT_OK) {
+    return RESULT_OK;
+  }
+  const int32_t copied = CopyBlackBand(painter, top, rows);
+  if (copied == RESULT_OK || painter->locking != BANDS_LOCK_LAST) return copied;
+  return FillBandUnderLock(painter, pixel, top, rows);
 }
 
 // Folds one band's result into the frame's: a band left unpainted decides
@@ -127,12 +138,13 @@ bool MakeBlackSurface(PlatformDevice* device, uint32_t format, uint32_t width, u
   if (ReportedCreateImageSurface(report, device, format, width, rows, &made) != PLATFORM_D3D_OK) {
     return false;
   }
-  int32_t lockStatus = PLATFORM_D3D_OK;
-  if (FillSurfaceRectTellingLock(made, 0, 0, 0, width, rows, &lockStatus) != RESULT_OK) {
-    NoteRefusal(report, OPERATION_LOCK_RECT, lockStatus);
-    TemporarySurfaceRelease(made);
+  LockedRect locked{};
+  if (ReportedLock(report, made, PLATFORM_POOL_SYSTEMMEM, &locked) != PLATFORM_D3D_OK) {
+    ReportedRelease(report, made);
     return false;
   }
+  FillLockedRect(locked, width, rows, pixel, 0, 0, width, rows);
+  ReportedUnlock(report, made);
   *black = made;
   return true;
 }
@@ -186,13 +198,12 @@ int32_t PaintBlackBands(PlatformDevice* device, PlatformSurface* surface, const 
                       desc,
                       frame,
                       Largest(bands.topRows, bands.middleRows, bands.bottomRows),
-                      locking == BANDS_LOCK_EACH,
+                      locking,
                       false,
                       BlackSource{nullptr, false},
                       report};
-  // Only where no lock is tried: the in-place frame (Wine's own runtime)
-  // copies a band whose lock is refused from black, cheaper there than
-  // setting another render target for a clear.
+  // Not where each band is locked first (a surface outside the device's
+  // memory, which no device clears).
   painter.clears = locking != BANDS_LOCK_EACH && Clearable(painter.desc, frame);
   if (locking == BANDS_LOCK_ONCE) {
     FillPixel pixel{};
@@ -203,15 +214,15 @@ int32_t PaintBlackBands(PlatformDevice* device, PlatformSurface* surface, const 
       NoteFillFormat(report);
       return bands.bottomRows != 0 ? RESULT_BAD_CALL : RESULT_OK;
     }
-    if (ReportedLock(report, surface, &locked) == PLATFORM_D3D_OK) {
+    if (ReportedLock(report, surface, painter.desc.pool, &locked) == PLATFORM_D3D_OK) {
       const int32_t result = PaintBlackBandsUnderLock(locked, painter.desc, frame, bands, report);
-      SurfaceUnlock(surface);
+      ReportedUnlock(report, surface);
       return result;
     }
-    locking = BANDS_NO_LOCK;
+    painter.locking = BANDS_NO_LOCK;
   }
   // Clearable: the fill takes the format, so the bottom band answers 0.
-  if (locking == BANDS_NO_LOCK && ClearAllBands(&painter, bands)) return RESULT_OK;
+  if (painter.locking != BANDS_LOCK_EACH && ClearAllBands(&painter, bands)) return RESULT_OK;
   int32_t result = RESULT_OK;
   if (bands.topRows != 0) Settle(PaintBand(&painter, 0, bands.topRows), false, &result);
   if (bands.middleRows != 0) {
@@ -220,6 +231,6 @@ int32_t PaintBlackBands(PlatformDevice* device, PlatformSurface* surface, const 
   if (bands.bottomRows != 0) {
     Settle(PaintBand(&painter, bands.bottomStart, bands.bottomRows), true, &result);
   }
-  TemporarySurfaceRelease(painter.black.surface);
+  ReportedRelease(report, painter.black.surface);
   return result;
 }

@@ -43,20 +43,24 @@ int32_t PaintBlackBandsUnderLock(const LockedRect& locked, const SurfaceDesc& de
 
 // How PaintBlackBands reaches the surface.
 enum BandLocking : int32_t {
-  BANDS_LOCK_EACH = 0,  // one fill a band, each through a lock of its own
+  BANDS_LOCK_EACH = 0,  // one fill a band, each through a lock of its own first
   BANDS_LOCK_ONCE = 1,  // every band under one lock
   BANDS_NO_LOCK = 2,    // the composition found that the surface does not lock: none is tried
+  BANDS_LOCK_LAST = 3,  // a surface in the device's memory: a band is locked only where the
+                        // device neither clears it nor copies black into it
 };
 
 // Paints the bands of the frame `frame` of `surface` (described by `desc`)
 // black, each only when it has rows, through the locks `locking` names.
-// Where no lock is tried or the one lock is refused, the bands of a render
-// target are cleared by the device, all with one Clear (no new surface: on
-// DXVK a new system-memory surface costs milliseconds, on d3d8to9 each copy
-// from one into a render target does). Otherwise, and where the device
-// refuses the clear, each band without a lock is copied from a black
-// system-memory surface, made at most once a call, the frame's width and the
-// tallest band's height, and released before returning.
+// Where no lock is tried first or the one lock is refused, the bands of a
+// render target are cleared by the device, all with one Clear (no new
+// surface: on DXVK a new system-memory surface costs milliseconds, on
+// d3d8to9 each copy from one into a render target does). Otherwise, and
+// where the device refuses the clear, each band not painted under a lock is
+// copied from a black system-memory surface, made at most once a call, the
+// frame's width and the tallest band's height, and released before
+// returning; with BANDS_LOCK_LAST a band whose copy is refused is then
+// filled under a lock.
 int32_t PaintBlackBands(PlatformDevice* device, PlatformSurface* surface, const SurfaceDesc& desc,
                         const Rect& frame, const FrameBands& bands, BandLocking locking,
                         ComposeReport* report);

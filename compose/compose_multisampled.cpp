@@ -18,11 +18,11 @@ struct MultisampledFrame {
   SecondImageCopy plainSecond;      // where a plain `second` is read
 };
 
-void ReleaseFrame(MultisampledFrame* frame) {
-  ReleaseFrameChunks(&frame->chunks);
-  TemporarySurfaceRelease(frame->resolved);
-  TemporarySurfaceRelease(frame->secondResolved);
-  ReleaseSecondImageCopy(&frame->plainSecond);
+void ReleaseFrame(MultisampledFrame* frame, ComposeReport* report) {
+  ReleaseFrameChunks(&frame->chunks, report);
+  ReportedRelease(report, frame->resolved);
+  ReportedRelease(report, frame->secondResolved);
+  ReleaseSecondImageCopy(&frame->plainSecond, report);
   *frame = MultisampledFrame{};
 }
 
@@ -109,7 +109,7 @@ bool WriteSecondImage(PlatformDevice* device, PlatformSurface* first, PlatformSu
   return WriteImageThroughChunks(device, frame->chunks, rows, image, first, report);
 }
 
-// The frame built through the chunks; see ComposeIntoMultisampled.
+// The frame built through the chunks; see ComposeThroughMultisampledTargets.
 int32_t ComposeThroughChunks(PlatformDevice* device, PlatformSurface* first,
                              const SurfaceDesc& firstDesc, PlatformSurface* second,
                              const SurfaceDesc& secondDesc, const FrameRows& rows,
@@ -162,36 +162,21 @@ bool ResolveIntoRenderTarget(PlatformDevice* device, PlatformSurface* surface,
     return false;
   }
   if (ReportedCopySurface(report, device, surface, made) != PLATFORM_D3D_OK) {
-    TemporarySurfaceRelease(made);
+    ReportedRelease(report, made);
     return false;
   }
   *resolved = made;
   return true;
 }
 
-int32_t ComposeIntoMultisampled(PlatformDevice* device, PlatformSurface* first,
-                                const SurfaceDesc& firstDesc, PlatformSurface* second,
-                                const SurfaceDesc& secondDesc, const FrameRows& rows,
-                                const FrameBands& bands, ComposeReport* report) {
-  // A frame without columns has nothing to write.
-  if (rows.frame.right == rows.frame.left) {
-    report->way = WAY_BANDS_ONLY;
-    return RESULT_OK;
-  }
-  int32_t bandsResult = RESULT_OK;
-  switch (ComposeMultisampledInPlace(device, first, firstDesc, second, secondDesc, rows, bands,
-                                     &bandsResult, report)) {
-    case COMPOSED:
-      return bandsResult;
-    case COMPOSE_FAILED:
-      return RESULT_BAD_CALL;
-    case NOT_THIS_WAY:
-      break;
-  }
+int32_t ComposeThroughMultisampledTargets(PlatformDevice* device, PlatformSurface* first,
+                                          const SurfaceDesc& firstDesc, PlatformSurface* second,
+                                          const SurfaceDesc& secondDesc, const FrameRows& rows,
+                                          const FrameBands& bands, ComposeReport* report) {
   MultisampledFrame frame{};
   const int32_t composed =
       ComposeThroughChunks(device, first, firstDesc, second, secondDesc, rows, &frame, report);
-  ReleaseFrame(&frame);
+  ReleaseFrame(&frame, report);
   if (composed != RESULT_OK) return composed;
   return PaintMultisampledBands(device, first, firstDesc, rows.frame, bands, report)
              ? RESULT_OK

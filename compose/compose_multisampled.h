@@ -24,17 +24,17 @@ bool ResolveIntoRenderTarget(PlatformDevice* device, PlatformSurface* surface,
                              const SurfaceDesc& desc, PlatformSurface** resolved,
                              ComposeReport* report);
 
-// Composes the frame of a multisampled first surface: in place where
-// ComposeMultisampledInPlace can; else each image's rows written through
-// the chunks of WriteImageThroughChunks, from a plain render target that
-// `first` (and a multisampled `second`) is resolved into with one copy, or
-// from a plain `second` as it is. A first image the runtime moves within
-// `first` is moved there instead. A multisampled `second` of the first
-// surface's size and type is resolved into the first image's target once
-// the first image's rows are copied, so that one target serves both. The
-// bands are painted last, as PaintMultisampledBands paints them. Nothing
-// outside the frame changes, and every temporary is released before
-// returning.
+// Composes the frame of a multisampled first surface that has image rows
+// (ComposeMultisampledInPlace being the way tried before): each image's
+// rows written through the chunks of WriteImageThroughChunks, from a plain
+// render target that `first` (and a multisampled `second`) is resolved into
+// with one copy, or from a plain `second` as it is. A first image the
+// runtime moves within `first` is moved there instead. A multisampled
+// `second` of the first surface's size and type is resolved into the first
+// image's target once the first image's rows are copied, so that one target
+// serves both. The bands are painted last, as PaintMultisampledBands paints
+// them. Nothing outside the frame changes, and every temporary is released
+// before returning.
 //
 // RESULT_OK when the frame is written; RESULT_BAD_CALL, with `first`
 // unchanged, when a temporary cannot be made (a multisample type the device
@@ -43,7 +43,7 @@ bool ResolveIntoRenderTarget(PlatformDevice* device, PlatformSurface* surface,
 // copy after taking earlier ones into `first`; RESULT_LOCK_FAILED when the
 // image rows are written but the bands could not be painted. `report` takes
 // the way and the refusals.
-int32_t ComposeIntoMultisampled(PlatformDevice* device, PlatformSurface* first,
-                                const SurfaceDesc& firstDesc, PlatformSurface* second,
-                                const SurfaceDesc& secondDesc, const FrameRows& rows,
-                                const FrameBands& bands, ComposeReport* report);
+int32_t ComposeThroughMultisampledTargets(PlatformDevice* device, PlatformSurface* first,
+                                          const SurfaceDesc& firstDesc, PlatformSurface* second,
+                                          const SurfaceDesc& secondDesc, const FrameRows& rows,
+                                          const FrameBands& bands, ComposeReport* report);

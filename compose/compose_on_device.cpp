@@ -56,7 +56,7 @@ CompositionOutcome ComposeOnDevice(PlatformDevice* device, PlatformSurface* firs
       outcome = written ? COMPOSED : COMPOSE_FAILED;
     }
   }
-  ReleaseSecondImageCopy(&copy);
-  TemporarySurfaceRelease(gathered);
+  ReleaseSecondImageCopy(&copy, report);
+  ReportedRelease(report, gathered);
   return outcome;
 }

@@ -2,14 +2,18 @@
 
 #include "compose/bands.h"
 #include "compose/compose_multisampled.h"
+#include "compose/compose_multisampled_in_place.h"
 #include "compose/compose_on_device.h"
 #include "compose/compose_report.h"
 #include "compose/compose_through_system_memory.h"
 #include "compose/compose_under_lock.h"
+#include "compose/composition_ways.h"
 #include "compose/copy_rows_in_place.h"
 #include "compose/copy_rows_on_cpu.h"
 #include "compose/frame_rows.h"
 #include "compose/layout.h"
+#include "compose/multisampled_bands.h"
+#include "compose/reported_calls.h"
 #include "compose/row_map.h"
 #include "compose/second_image_copy.h"
 #include "fill/pixel_format.h"
@@ -20,15 +24,17 @@ bool IsInverted(const Rect& r) { return r.right < r.left || r.bottom < r.top; }
 
 // True when `r` lies wholly inside the surface: the device refuses to copy
 // rows of a rectangle that does not, which would leave a half-made frame.
-bool FitsSurface(PlatformSurface* surface, const Rect& r, SurfaceDesc* desc) {
-  SurfaceGetDesc(surface, desc);
+bool FitsSurface(PlatformSurface* surface, const Rect& r, SurfaceDesc* desc,
+                 ComposeReport* report) {
+  ReportedGetDesc(report, surface, desc);
   return r.left >= 0 && r.top >= 0 && int64_t{r.right} <= int64_t{desc->width} &&
          int64_t{r.bottom} <= int64_t{desc->height};
 }
 
 bool AcceptInputs(PlatformDevice* device, PlatformSurface* first, const Rect* firstRect,
                   PlatformSurface* second, const Rect* secondRect, uint32_t top, uint32_t middle,
-                  uint32_t bottom, SurfaceDesc* firstDesc, SurfaceDesc* secondDesc) {
+                  uint32_t bottom, SurfaceDesc* firstDesc, SurfaceDesc* secondDesc,
+                  ComposeReport* report) {
   if (device == nullptr || first == nullptr || second == nullptr || firstRect == nullptr ||
       secondRect == nullptr) {
     return false;
@@ -41,7 +47,9 @@ bool AcceptInputs(PlatformDevice* device, PlatformSurface* first, const Rect* fi
   if (height != int64_t{b.bottom} - b.top) return false;
   if (height == 0 || height > ROW_MAP_CAPACITY) return false;
   if (uint64_t{top} + middle + bottom > uint64_t(height)) return false;
-  if (!FitsSurface(first, a, firstDesc) || !FitsSurface(second, b, secondDesc)) return false;
+  if (!FitsSurface(first, a, firstDesc, report) || !FitsSurface(second, b, secondDesc, report)) {
+    return false;
+  }
   return firstDesc->format == secondDesc->format;
 }
 
@@ -76,134 +84,193 @@ FrameRows PlanFrameRows(const uint32_t* map, const Rect& frame, const Rect& seco
   return rows;
 }
 
-// How the bands stand once the image rows are written.
+// One frame as the ways see it.
+struct FrameJob {
+  PlatformDevice* device;
+  PlatformSurface* first;
+  SurfaceDesc firstDesc;
+  PlatformSurface* second;
+  SurfaceDesc secondDesc;
+  FrameRows rows;
+  FrameBands bands;
+};
+
+// The bands, when a way painted them itself, and their answer.
 struct BandWork {
-  bool painted;         // painted under the composition's lock, answering `result`
-  BandLocking locking;  // otherwise, how PaintBlackBands reaches the first surface
+  bool painted;
   int32_t result;
 };
 
-// Composes by what the surfaces allow, for runtimes that refuse a copy
-// within one surface and for one surface holding both eyes: under the locks
-// where the first surface locks (the bands then painted under the same
-// lock), else on the device, else from a system-memory copy of the whole
-// first surface. The report names the last way tried.
-int32_t ComposeBySurfaceKind(PlatformDevice* device, PlatformSurface* first,
-                             const SurfaceDesc& firstDesc, PlatformSurface* second,
-                             const SurfaceDesc& secondDesc, const FrameRows& rows,
-                             const FrameBands& bands, BandWork* work, ComposeReport* report) {
-  CompositionOutcome outcome = NOT_THIS_WAY;
-  const uint32_t bytesPerPixel = BytesPerPixel(firstDesc.format);
-  if (bytesPerPixel != 0) {
-    report->way = WAY_UNDER_LOCK;
-    outcome = ComposeUnderLock(device, first, firstDesc, second, secondDesc, rows, bytesPerPixel,
-                               bands, &work->result, report);
-    work->painted = outcome != NOT_THIS_WAY;
-    if (outcome == NOT_THIS_WAY) work->locking = BANDS_NO_LOCK;
-  }
-  if (outcome == NOT_THIS_WAY) {
-    report->way = WAY_ON_DEVICE;
-    outcome = ComposeOnDevice(device, first, firstDesc, second, secondDesc, rows, report);
-  }
-  if (outcome == NOT_THIS_WAY) {
-    report->way = WAY_THROUGH_SYSTEM_MEMORY;
-    outcome =
-        ComposeThroughSystemMemory(device, first, firstDesc, second, secondDesc, rows, report);
-  }
-  return outcome == COMPOSED ? RESULT_OK : RESULT_BAD_CALL;
-}
+bool InDeviceMemory(const SurfaceDesc& desc) { return desc.pool == PLATFORM_POOL_DEFAULT; }
 
 // The second image written again after a copy of it was refused, the first
-// image being in place already.
-int32_t RewriteSecondImage(PlatformDevice* device, PlatformSurface* first,
-                           const SurfaceDesc& firstDesc, PlatformSurface* second,
-                           const SurfaceDesc& secondDesc, const FrameRows& rows,
-                           ComposeReport* report) {
-  const uint32_t bytesPerPixel = BytesPerPixel(firstDesc.format);
-  LockedPixels into{};
-  LockedPixels from{};
-  // Surfaces that both lock: the processor copies it.
-  if (bytesPerPixel != 0 && LockPixelsForReading(second, bytesPerPixel, &from, report)) {
-    const bool locked = LockPixels(first, bytesPerPixel, &into, report);
-    if (locked) {
-      CopyMappedRowsOnCpu(from, rows.second, into, rows, rows.secondStart, rows.secondEnd);
-      SurfaceUnlock(first);
+// image being in place already: by the processor where neither surface is
+// in the device's memory, else by the copies PrepareSecondImageCopy picks,
+// each tried before the other.
+CompositionOutcome RewriteSecondImage(const FrameJob& job, ComposeReport* report) {
+  const uint32_t bytesPerPixel = BytesPerPixel(job.firstDesc.format);
+  const bool lockFirst = !InDeviceMemory(job.firstDesc) && !InDeviceMemory(job.secondDesc);
+  for (uint32_t attempt = 0; attempt < 2; ++attempt) {
+    if ((attempt == 0) == lockFirst) {
+      LockedPixels into{};
+      LockedPixels from{};
+      if (bytesPerPixel == 0 ||
+          !LockPixelsForReading(job.second, job.secondDesc.pool, bytesPerPixel, &from, report)) {
+        continue;
+      }
+      const bool locked = LockPixels(job.first, job.firstDesc.pool, bytesPerPixel, &into, report);
+      if (locked) {
+        CopyMappedRowsOnCpu(from, job.rows.second, into, job.rows, job.rows.secondStart,
+                            job.rows.secondEnd);
+        ReportedUnlock(report, job.first);
+      }
+      ReportedUnlock(report, job.second);
+      if (locked) return COMPOSED;
+    } else {
+      SecondImageCopy copy{};
+      const bool written = PrepareSecondImageCopy(job.device, job.firstDesc, job.second,
+                                                  job.secondDesc, job.rows, &copy, report) &&
+                           WriteSecondImageCopy(job.device, job.first, job.rows, copy, report);
+      ReleaseSecondImageCopy(&copy, report);
+      if (written) return COMPOSED;
     }
-    SurfaceUnlock(second);
-    if (locked) return RESULT_OK;
   }
-  SecondImageCopy copy{};
-  const bool written =
-      PrepareSecondImageCopy(device, firstDesc, second, secondDesc, rows, &copy, report) &&
-      WriteSecondImageCopy(device, first, rows, copy, report);
-  ReleaseSecondImageCopy(&copy);
-  return written ? RESULT_OK : RESULT_BAD_CALL;
+  return COMPOSE_FAILED;
 }
 
-// Writes every image row of the frame. Where the runtime takes copies within
-// one surface, the frame is composed in place with them, one row a call;
-// otherwise by what the surfaces allow. `work` tells what that left for the
-// bands, and `report` the way.
-int32_t ComposeImageRows(PlatformDevice* device, PlatformSurface* first,
-                         const SurfaceDesc& firstDesc, PlatformSurface* second,
-                         const SurfaceDesc& secondDesc, const FrameRows& rows,
-                         const FrameBands& bands, BandWork* work, ComposeReport* report) {
-  // A frame without columns or image rows has nothing to copy.
-  const bool noFirstImage = rows.firstEnd == rows.firstStart;
-  if (rows.frame.right == rows.frame.left || (noFirstImage && rows.secondEnd == rows.secondStart)) {
-    // Bands alone: one lock for all of them.
-    work->locking = BANDS_LOCK_ONCE;
-    report->way = WAY_BANDS_ONLY;
-    return RESULT_OK;
-  }
-  // Both eyes in overlapping rectangles of one surface: the second image
-  // must be read as it was before the first one moved. And without a copy
-  // within the surface first, nothing shows that the runtime is one that
-  // takes the in-place calls and does them right.
-  if ((second == first && SecondOverlapsFrame(rows)) || (noFirstImage && second != first)) {
-    return ComposeBySurfaceKind(device, first, firstDesc, second, secondDesc, rows, bands, work,
-                                report);
-  }
-  report->way = WAY_IN_PLACE;
-  switch (CopyRowsInPlace(device, first, second, rows, report)) {
+// The frame in place: the rows copied within the first surface, one a call.
+CompositionOutcome ComposeInPlace(const FrameJob& job, ComposeReport* report) {
+  switch (CopyRowsInPlace(job.device, job.first, job.second, job.rows, report)) {
     case IN_PLACE_DONE:
-      return RESULT_OK;
-    case IN_PLACE_REFUSED_LATER:
-      return RESULT_BAD_CALL;
-    case IN_PLACE_SECOND_REFUSED:
-      return RewriteSecondImage(device, first, firstDesc, second, secondDesc, rows, report);
+      return COMPOSED;
     case IN_PLACE_REFUSED_FIRST:
+      return NOT_THIS_WAY;
+    case IN_PLACE_SECOND_REFUSED:
+      return RewriteSecondImage(job, report);
+    case IN_PLACE_REFUSED_LATER:
       break;
   }
-  return ComposeBySurfaceKind(device, first, firstDesc, second, secondDesc, rows, bands, work,
-                              report);
+  return COMPOSE_FAILED;
 }
 
-// Writes the image rows from a multisampled second surface into a plain
-// first one: the second surface is resolved once, whole, into a plain render
-// target whose rows compose as those of any default-pool surface, since a
-// row copied out of a multisampled surface costs a resolve of all of it. The
-// way is the one the rows then take: none when the resolve is refused.
-int32_t ComposeImageRowsFromMultisampled(PlatformDevice* device, PlatformSurface* first,
-                                         const SurfaceDesc& firstDesc, PlatformSurface* second,
-                                         const SurfaceDesc& secondDesc, const FrameRows& rows,
-                                         const FrameBands& bands, BandWork* work,
-                                         ComposeReport* report) {
-  if (rows.frame.right == rows.frame.left || rows.secondEnd == rows.secondStart) {
-    return ComposeImageRows(device, first, firstDesc, second, secondDesc, rows, bands, work,
-                            report);
+// Composes the frame by `way`: NOT_THIS_WAY, with nothing written, when the
+// surfaces or the runtime do not allow it. A way that paints the bands
+// itself says so in `work`.
+CompositionOutcome TryWay(CompositionWay way, const FrameJob& job, BandWork* work,
+                          ComposeReport* report) {
+  const bool multisampled = IsMultisampled(job.firstDesc);
+  switch (way) {
+    case WAY_BANDS_ONLY:
+      // A multisampled surface takes no lock: its bands are cleared.
+      if (multisampled) {
+        work->painted = true;
+        const bool painted = job.rows.frame.right == job.rows.frame.left ||
+                             PaintMultisampledBands(job.device, job.first, job.firstDesc,
+                                                    job.rows.frame, job.bands, report);
+        work->result = painted ? RESULT_OK : RESULT_LOCK_FAILED;
+      }
+      return COMPOSED;
+    case WAY_IN_PLACE:
+      return ComposeInPlace(job, report);
+    case WAY_ON_DEVICE:
+      return ComposeOnDevice(job.device, job.first, job.firstDesc, job.second, job.secondDesc,
+                             job.rows, report);
+    case WAY_UNDER_LOCK: {
+      const uint32_t bytesPerPixel = BytesPerPixel(job.firstDesc.format);
+      if (bytesPerPixel == 0) return NOT_THIS_WAY;
+      const CompositionOutcome outcome =
+          ComposeUnderLock(job.device, job.first, job.firstDesc, job.second, job.secondDesc,
+                           job.rows, bytesPerPixel, job.bands, &work->result, report);
+      work->painted = outcome != NOT_THIS_WAY;
+      return outcome;
+    }
+    case WAY_THROUGH_SYSTEM_MEMORY:
+      return ComposeThroughSystemMemory(job.device, job.first, job.firstDesc, job.second,
+                                        job.secondDesc, job.rows, report);
+    case WAY_MULTISAMPLED_IN_PLACE: {
+      const CompositionOutcome outcome =
+          ComposeMultisampledInPlace(job.device, job.first, job.firstDesc, job.second,
+                                     job.secondDesc, job.rows, job.bands, &work->result, report);
+      work->painted = outcome == COMPOSED;
+      return outcome;
+    }
+    case WAY_THROUGH_MULTISAMPLED_TARGET:
+      work->painted = true;
+      work->result =
+          ComposeThroughMultisampledTargets(job.device, job.first, job.firstDesc, job.second,
+                                            job.secondDesc, job.rows, job.bands, report);
+      // Its image rows are written, or the frame cannot be made.
+      return work->result == RESULT_BAD_CALL ? COMPOSE_FAILED : COMPOSED;
+    case WAY_NONE:
+    case WAY_IN_PLACE_THEN_MULTISAMPLED_TARGET:
+      break;
+  }
+  return NOT_THIS_WAY;
+}
+
+// How the bands are reached when the way that wrote the rows left them: a
+// surface in the device's memory is locked only where the device can
+// neither clear nor copy black into a band; others are filled under locks,
+// as the fill does, unless the way found that the surface does not lock.
+BandLocking BandLockingAfter(CompositionWay way, const SurfaceDesc& firstDesc) {
+  if (InDeviceMemory(firstDesc)) return BANDS_LOCK_LAST;
+  switch (way) {
+    case WAY_BANDS_ONLY:
+      return BANDS_LOCK_ONCE;
+    case WAY_IN_PLACE:
+      return BANDS_LOCK_EACH;
+    default:
+      return BANDS_NO_LOCK;
+  }
+}
+
+FrameShape ShapeOf(const FrameJob& job) {
+  const FrameRows& rows = job.rows;
+  const bool oneSurface = job.second == job.first;
+  const bool firstImageRows = rows.firstEnd != rows.firstStart;
+  const bool imageRows =
+      rows.frame.right != rows.frame.left && (firstImageRows || rows.secondEnd != rows.secondStart);
+  return FrameShape{imageRows, firstImageRows, oneSurface, oneSurface && SecondOverlapsFrame(rows),
+                    false};
+}
+
+// Composes the frame by the first of its ways that the surfaces and the
+// runtime allow, then paints the bands the way left. The report names the
+// way that wrote the rows, or the last one tried.
+int32_t ComposeByPlannedWays(const FrameJob& job, ComposeReport* report) {
+  const CompositionWays ways = PlanCompositionWays(job.firstDesc, job.secondDesc, ShapeOf(job));
+  BandWork work{false, RESULT_OK};
+  CompositionOutcome outcome = NOT_THIS_WAY;
+  for (uint32_t i = 0; i < ways.count && outcome == NOT_THIS_WAY; ++i) {
+    report->way = ways.ways[i];
+    outcome = TryWay(ways.ways[i], job, &work, report);
+  }
+  if (outcome != COMPOSED) return RESULT_BAD_CALL;
+  if (work.painted) return work.result;
+  return PaintBlackBands(job.device, job.first, job.firstDesc, job.rows.frame, job.bands,
+                         BandLockingAfter(report->way, job.firstDesc), report);
+}
+
+// Composes a plain first surface from a multisampled second one: that is
+// resolved once, whole, into a plain render target whose rows compose as
+// those of any default-pool surface, since a row copied out of a
+// multisampled surface costs a resolve of all of it. The way is the one the
+// rows then take: none when the resolve is refused.
+int32_t ComposeFromMultisampled(FrameJob job, ComposeReport* report) {
+  if (job.rows.frame.right == job.rows.frame.left || job.rows.secondEnd == job.rows.secondStart) {
+    return ComposeByPlannedWays(job, report);
   }
   PlatformSurface* resolved = nullptr;
-  if (!ResolveIntoRenderTarget(device, second, secondDesc, &resolved, report)) {
+  if (!ResolveIntoRenderTarget(job.device, job.second, job.secondDesc, &resolved, report)) {
     return RESULT_BAD_CALL;
   }
-  const SurfaceDesc resolvedDesc{secondDesc.format,           secondDesc.width,
-                                 secondDesc.height,           PLATFORM_POOL_DEFAULT,
-                                 PLATFORM_USAGE_RENDERTARGET, PLATFORM_MULTISAMPLE_NONE};
-  const int32_t copied =
-      ComposeImageRows(device, first, firstDesc, resolved, resolvedDesc, rows, bands, work, report);
-  TemporarySurfaceRelease(resolved);
-  return copied;
+  job.second = resolved;
+  job.secondDesc =
+      SurfaceDesc{job.secondDesc.format, job.secondDesc.width,        job.secondDesc.height,
+                  PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, PLATFORM_MULTISAMPLE_NONE};
+  const int32_t composed = ComposeByPlannedWays(job, report);
+  ReportedRelease(report, resolved);
+  return composed;
 }
 
 // Composes the checked frame with `map`, built for its key.
@@ -219,23 +286,18 @@ int32_t ComposeWithRowMap(PlatformDevice* device, PlatformSurface* first,
   const FrameRows rows =
       PlanFrameRows(map, frame, secondRect, layout, height, leftOnTop, topBlackLines);
 
-  const FrameBands bands = PlanFrameBands(layout, topBlackLines, midBlackLines, bottomBlackLines);
-  // A multisampled first surface is neither locked nor written by a copy
-  // from a plain surface: it gets its whole frame, bands included, at once.
-  if (IsMultisampled(firstDesc)) {
-    return ComposeIntoMultisampled(device, first, firstDesc, second, secondDesc, rows, bands,
-                                   report);
+  const FrameJob job{device,
+                     first,
+                     firstDesc,
+                     second,
+                     secondDesc,
+                     rows,
+                     PlanFrameBands(layout, topBlackLines, midBlackLines, bottomBlackLines)};
+  // A multisampled first surface reads a multisampled second one itself.
+  if (!IsMultisampled(firstDesc) && IsMultisampled(secondDesc)) {
+    return ComposeFromMultisampled(job, report);
   }
-  BandWork work{false, BANDS_LOCK_EACH, RESULT_OK};
-  const int32_t copied =
-      IsMultisampled(secondDesc)
-          ? ComposeImageRowsFromMultisampled(device, first, firstDesc, second, secondDesc, rows,
-                                             bands, &work, report)
-          : ComposeImageRows(device, first, firstDesc, second, secondDesc, rows, bands, &work,
-                             report);
-  if (copied != RESULT_OK) return copied;
-  if (work.painted) return work.result;
-  return PaintBlackBands(device, first, firstDesc, frame, bands, work.locking, report);
+  return ComposeByPlannedWays(job, report);
 }
 
 // When every cached map is being read by compositions on other threads,
@@ -271,7 +333,7 @@ int32_t ComposeOverUnderReporting(PlatformDevice* device, PlatformSurface* first
   SurfaceDesc firstDesc{};
   SurfaceDesc secondDesc{};
   if (!AcceptInputs(device, first, firstRect, second, secondRect, topBlackLines, midBlackLines,
-                    bottomBlackLines, &firstDesc, &secondDesc)) {
+                    bottomBlackLines, &firstDesc, &secondDesc, report)) {
     return RESULT_REJECTED;
   }
   const Rect& frame = *firstRect;

@@ -13,15 +13,19 @@
 // surface row firstRect.top + r from column firstRect.left; nothing outside
 // `firstRect` changes.
 //
-// The first image moves inside its own surface with copies within that
-// surface where the runtime takes them. A runtime that refuses the first of
-// them (as the reference says it must) gets the rows moved under a lock of
-// the first surface instead, or, where that surface does not lock, written
-// from a temporary copy of it that is released before returning. `second`
-// may be `first`: with rectangles that overlap, the second image is always
-// read from such a copy, as it was before the call.
+// The rows are written by the first of the ways PlanCompositionWays
+// (compose/composition_ways.h) lists for the two surfaces that the surfaces
+// and the runtime allow: copies within the first surface where the runtime
+// takes them; for a first surface in the device's memory, the frame
+// gathered in a render target and copied back; the processor's locks only
+// after those, or for surfaces outside the device's memory; and last a
+// temporary system-memory copy of the first surface, released before
+// returning. `second` may be `first`: with rectangles that overlap, the
+// second image is always read as it was before the call. The bands of a
+// surface in the device's memory are cleared or copied from black, and
+// locked only where the device does neither.
 //
-// A multisampled first surface is composed as ComposeIntoMultisampled
+// A multisampled first surface is composed as ComposeThroughMultisampledTargets
 // says, bands included (RESULT_BAD_CALL with it unchanged where that cannot
 // be done); a multisampled second surface is resolved once, whole, and read
 // from there.

@@ -26,7 +26,7 @@ CompositionOutcome ComposeThroughSystemMemory(PlatformDevice* device, PlatformSu
                                         rows.secondEnd, report)
                        : WriteSecondImageCopy(device, first, rows, copy, report));
   }
-  ReleaseSecondImageCopy(&copy);
-  TemporarySurfaceRelease(whole);
+  ReleaseSecondImageCopy(&copy, report);
+  ReportedRelease(report, whole);
   return done ? COMPOSED : COMPOSE_FAILED;
 }

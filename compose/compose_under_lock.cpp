@@ -16,14 +16,17 @@ struct SecondImageOnCpu {
   PlatformSurface* temporary;  // made for this frame, or null
 };
 
-void Release(SecondImageOnCpu* source) {
-  if (source->locked != nullptr) SurfaceUnlock(source->locked);
-  TemporarySurfaceRelease(source->temporary);
+void Release(SecondImageOnCpu* source, ComposeReport* report) {
+  if (source->locked != nullptr) ReportedUnlock(report, source->locked);
+  ReportedRelease(report, source->temporary);
 }
 
 // Locks the source's temporary surface for the processor.
 bool LockTemporary(uint32_t bytesPerPixel, SecondImageOnCpu* source, ComposeReport* report) {
-  if (!LockPixels(source->temporary, bytesPerPixel, &source->pixels, report)) return false;
+  if (!LockPixels(source->temporary, PLATFORM_POOL_SYSTEMMEM, bytesPerPixel, &source->pixels,
+                  report)) {
+    return false;
+  }
   source->locked = source->temporary;
   return true;
 }
@@ -56,23 +59,32 @@ bool FindSecondImage(PlatformDevice* device, const LockedPixels& firstPixels,
     source->gathered = true;
     return true;
   }
-  // Between two default-pool surfaces the device copies the rows itself: a
-  // lock there reads the surface back from the device's memory.
-  const bool bothInDefaultPool =
-      firstDesc.pool == PLATFORM_POOL_DEFAULT && secondDesc.pool == PLATFORM_POOL_DEFAULT;
-  if (!bothInDefaultPool && LockPixelsForReading(second, bytesPerPixel, &source->pixels, report)) {
-    source->locked = second;
+  // A second surface in the device's memory is not locked: a lock there
+  // waits for the device. Into another such surface the device copies the
+  // rows itself; into one outside it, one whole-surface copy reads it back
+  // (the one readback every runtime does right), and only where that is
+  // refused is it locked after all.
+  if (secondDesc.pool != PLATFORM_POOL_DEFAULT || firstDesc.pool == PLATFORM_POOL_DEFAULT) {
+    if (secondDesc.pool != PLATFORM_POOL_DEFAULT &&
+        LockPixelsForReading(second, secondDesc.pool, bytesPerPixel, &source->pixels, report)) {
+      source->locked = second;
+      return true;
+    }
+    source->onDevice = true;
     return true;
   }
-  if (firstDesc.pool != PLATFORM_POOL_DEFAULT && secondDesc.pool == PLATFORM_POOL_DEFAULT) {
-    // Only a whole-surface copy reads a default-pool surface back right on
-    // every runtime.
-    return CreateTemporary(device, secondDesc.format, secondDesc.width, secondDesc.height, source,
-                           report) &&
-           ReportedCopySurface(report, device, second, source->temporary) == PLATFORM_D3D_OK &&
-           LockTemporary(bytesPerPixel, source, report);
+  if (CreateTemporary(device, secondDesc.format, secondDesc.width, secondDesc.height, source,
+                      report)) {
+    if (ReportedCopySurface(report, device, second, source->temporary) == PLATFORM_D3D_OK) {
+      return LockTemporary(bytesPerPixel, source, report);
+    }
+    ReportedRelease(report, source->temporary);
+    source->temporary = nullptr;
   }
-  source->onDevice = true;
+  if (!LockPixelsForReading(second, secondDesc.pool, bytesPerPixel, &source->pixels, report)) {
+    return false;
+  }
+  source->locked = second;
   return true;
 }
 
@@ -84,7 +96,7 @@ CompositionOutcome ComposeUnderLock(PlatformDevice* device, PlatformSurface* fir
                                     uint32_t bytesPerPixel, const FrameBands& bands,
                                     int32_t* bandsResult, ComposeReport* report) {
   LockedPixels firstPixels{};
-  if (!LockPixels(first, bytesPerPixel, &firstPixels, report)) return NOT_THIS_WAY;
+  if (!LockPixels(first, firstDesc.pool, bytesPerPixel, &firstPixels, report)) return NOT_THIS_WAY;
   SecondImageOnCpu source{};
   SecondImageCopy copy{};
   const bool ready = FindSecondImage(device, firstPixels, first, firstDesc, second, secondDesc,
@@ -103,13 +115,13 @@ CompositionOutcome ComposeUnderLock(PlatformDevice* device, PlatformSurface* fir
     *bandsResult = PaintBlackBandsUnderLock(LockedRect{firstPixels.pitch, firstPixels.bits},
                                             firstDesc, rows.frame, bands, report);
   }
-  Release(&source);
-  SurfaceUnlock(first);
+  Release(&source, report);
+  ReportedUnlock(report, first);
   if (!ready) {
-    ReleaseSecondImageCopy(&copy);
+    ReleaseSecondImageCopy(&copy, report);
     return COMPOSE_FAILED;
   }
   const bool written = !source.onDevice || WriteSecondImageCopy(device, first, rows, copy, report);
-  ReleaseSecondImageCopy(&copy);
+  ReleaseSecondImageCopy(&copy, report);
   return written ? COMPOSED : COMPOSE_FAILED;
 }

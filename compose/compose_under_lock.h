@@ -8,14 +8,15 @@
 #include "compose/frame_rows.h"
 
 // Locks `first` and moves the first image's rows inside it. The second image
-// is copied under the same lock from wherever the processor can read it: the
-// second surface under its own lock, or beside the frame in `first`, or out
-// of a system-memory surface it was first read into (a default-pool second
-// surface that does not lock, read back whole for a first surface outside
-// the default pool; or, when `second` is `first` and the rectangles overlap,
-// the image's rows as they were before the first image moved). Otherwise
-// (a default-pool first surface, and a second surface that does not lock)
-// it is copied by the device after the unlock. `bytesPerPixel` is the
+// is copied under the same lock from wherever the processor can read it: a
+// second surface outside the default pool under its own lock, or beside the
+// frame in `first`, or out of a system-memory surface it was first read
+// into (a default-pool second surface, read back whole for a first surface
+// outside the default pool, and locked itself only where that readback is
+// refused; or, when `second` is `first` and the rectangles overlap, the
+// image's rows as they were before the first image moved). Otherwise (a
+// default-pool first surface, and a second surface in the default pool or
+// one that does not lock) it is copied by the device after the unlock. `bytesPerPixel` is the
 // format's storage size. The bands are painted last under the same lock,
 // so that the frame costs one lock of each surface; their result goes to
 // `*bandsResult`.

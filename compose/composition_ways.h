@@ -10,9 +10,10 @@
 // What of the frame itself decides the ways, beyond the surfaces' kinds.
 struct FrameShape {
   bool imageRows;            // the frame has columns and at least one image row to write
-  bool firstImageRows;       // the first image has rows (an in-place frame starts with them)
-  bool oneSurfaceOverlaps;   // both eyes lie in overlapping rectangles of one surface
-  bool copiesWithinRefused;  // the runtime refused a copy within one surface this frame
+  bool firstImageRows;       // the first image has rows
+  bool oneSurface;           // the second eye lies in the first surface
+  bool oneSurfaceOverlaps;   // ... in a rectangle that overlaps the frame
+  bool copiesWithinRefused;  // the runtime has refused a copy within one surface
 };
 
 // At most this many ways are tried for one frame.
@@ -31,15 +32,19 @@ struct CompositionWays {
 // - a multisampled first surface: multisampled-in-place, then
 //   through-multisampled-target (which moves the first image in place
 //   itself where the runtime allows);
-// - a first or second surface in the device's memory: in-place, then
-//   on-device, then under-lock, then through-system-memory. A lock of such a
-//   surface, or a readback of it, waits until the device has drawn it; the
-//   copies of the first two ways queue behind the drawing instead;
-// - otherwise (both in system memory or the managed pool): in-place,
-//   under-lock, through-system-memory.
-// In-place is left out where the first image has no rows (no copy within
-// the surface would show that the runtime takes them), where one surface
-// holds both eyes overlapping, and once the runtime refused such a copy;
-// on-device wherever the first surface is not in the device's memory.
+// - a first surface in the device's memory: in-place, then on-device, then
+//   under-lock, then through-system-memory. A lock of a surface the device
+//   has drawn into, or a readback of it, waits until the device has
+//   finished all its queued work; the copies of the first two ways queue
+//   behind that work instead;
+// - otherwise: in-place, under-lock, through-system-memory (under-lock
+//   reads a second eye in the device's memory back with one copy, and locks
+//   it only where that is refused).
+// In-place ways are left out once the runtime refused a copy within one
+// surface, where one surface holds both eyes overlapping (the second must
+// be read as it was), and where no copy within the first surface would come
+// first to show that the runtime takes them (no first image rows, the second
+// eye elsewhere); multisampled-in-place also where the second eye is of
+// another multisample type, which no copy brings in everywhere.
 CompositionWays PlanCompositionWays(const SurfaceDesc& first, const SurfaceDesc& second,
                                     const FrameShape& shape);

@@ -105,17 +105,17 @@ void CopyRow(uint8_t* to, const uint8_t* from, size_t bytes, bool streaming) {
 
 }  // namespace
 
-bool LockPixels(PlatformSurface* surface, uint32_t bytesPerPixel, LockedPixels* pixels,
-                ComposeReport* report) {
+bool LockPixels(PlatformSurface* surface, uint32_t pool, uint32_t bytesPerPixel,
+                LockedPixels* pixels, ComposeReport* report) {
   LockedRect locked{};
-  const int32_t status = ReportedLock(report, surface, &locked);
+  const int32_t status = ReportedLock(report, surface, pool, &locked);
   return Locked(status, locked, bytesPerPixel, pixels);
 }
 
-bool LockPixelsForReading(PlatformSurface* surface, uint32_t bytesPerPixel, LockedPixels* pixels,
-                          ComposeReport* report) {
+bool LockPixelsForReading(PlatformSurface* surface, uint32_t pool, uint32_t bytesPerPixel,
+                          LockedPixels* pixels, ComposeReport* report) {
   LockedRect locked{};
-  const int32_t status = ReportedLockForReading(report, surface, &locked);
+  const int32_t status = ReportedLockForReading(report, surface, pool, &locked);
   return Locked(status, locked, bytesPerPixel, pixels);
 }
 

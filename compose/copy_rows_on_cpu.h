@@ -12,15 +12,15 @@ struct LockedPixels {
   uint32_t bytesPerPixel;  // the format's storage size
 };
 
-// Locks `surface` (whole surface, flags 0) for `bytesPerPixel`-byte pixels.
-// False, with nothing locked and the refusal noted in `report`, when it does
-// not lock.
-bool LockPixels(PlatformSurface* surface, uint32_t bytesPerPixel, LockedPixels* pixels,
-                ComposeReport* report);
+// Locks `surface`, kept in `pool`, (whole surface, flags 0) for
+// `bytesPerPixel`-byte pixels. False, with nothing locked and the refusal
+// noted in `report`, when it does not lock.
+bool LockPixels(PlatformSurface* surface, uint32_t pool, uint32_t bytesPerPixel,
+                LockedPixels* pixels, ComposeReport* report);
 
 // The same for a surface the processor only reads.
-bool LockPixelsForReading(PlatformSurface* surface, uint32_t bytesPerPixel, LockedPixels* pixels,
-                          ComposeReport* report);
+bool LockPixelsForReading(PlatformSurface* surface, uint32_t pool, uint32_t bytesPerPixel,
+                          LockedPixels* pixels, ComposeReport* report);
 
 // Moves the first image's rows inside the frame of `first`: downward from
 // the crossover, then upward from it, so that no row is read after it has

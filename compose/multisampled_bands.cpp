@@ -12,10 +12,10 @@ struct MultisampledBlack {
   PlatformSurface* multisampled;
 };
 
-void ReleaseBlack(MultisampledBlack* black) {
-  TemporarySurfaceRelease(black->image);
-  TemporarySurfaceRelease(black->plain);
-  TemporarySurfaceRelease(black->multisampled);
+void ReleaseBlack(MultisampledBlack* black, ComposeReport* report) {
+  ReportedRelease(report, black->image);
+  ReportedRelease(report, black->plain);
+  ReportedRelease(report, black->multisampled);
   *black = MultisampledBlack{};
 }
 
@@ -59,6 +59,6 @@ bool PaintMultisampledBands(PlatformDevice* device, PlatformSurface* first,
   for (uint32_t i = 0; painted && i < count; ++i) {
     painted = CopyBand(device, black, first, rects[i], report);
   }
-  ReleaseBlack(&black);
+  ReleaseBlack(&black, report);
   return painted;
 }

@@ -33,16 +33,16 @@ bool MakeFrameChunks(PlatformDevice* device, const SurfaceDesc& firstDesc, const
       ReportedCreateMultisampledTarget(report, device, firstDesc.format, width, chunkRows,
                                        firstDesc.multiSampleType,
                                        &made.multisampled) != PLATFORM_D3D_OK) {
-    ReleaseFrameChunks(&made);
+    ReleaseFrameChunks(&made, report);
     return false;
   }
   *chunks = made;
   return true;
 }
 
-void ReleaseFrameChunks(FrameChunks* chunks) {
-  TemporarySurfaceRelease(chunks->plain);
-  TemporarySurfaceRelease(chunks->multisampled);
+void ReleaseFrameChunks(FrameChunks* chunks, ComposeReport* report) {
+  ReportedRelease(report, chunks->plain);
+  ReportedRelease(report, chunks->multisampled);
   *chunks = FrameChunks{};
 }
 

@@ -36,7 +36,7 @@ struct ImageSource {
 bool MakeFrameChunks(PlatformDevice* device, const SurfaceDesc& firstDesc, const FrameRows& rows,
                      uint32_t tallestImage, FrameChunks* chunks, ComposeReport* report);
 
-void ReleaseFrameChunks(FrameChunks* chunks);
+void ReleaseFrameChunks(FrameChunks* chunks, ComposeReport* report);
 
 // Writes frame rows `image.start` .. `image.end` - 1 of `first`, in
 // `rows.frame`, from `image` through `chunks`. True when the runtime took

@@ -14,12 +14,19 @@ inline void NoteRefusal(ComposeReport* report, ComposeOperation operation, int32
   report->failedStatus = status;
 }
 
-// `status` passed through, noted as a refusal of `operation` when not 0.
+// `status` of one runtime call passed through, counted, and noted as a
+// refusal of `operation` when not 0.
 inline int32_t Noted(ComposeReport* report, ComposeOperation operation, int32_t status) {
+  ++report->calls;
   if (status != PLATFORM_D3D_OK) [[unlikely]] {
     NoteRefusal(report, operation, status);
   }
   return status;
+}
+
+inline int32_t ReportedGetDesc(ComposeReport* report, PlatformSurface* surface, SurfaceDesc* desc) {
+  ++report->calls;
+  return SurfaceGetDesc(surface, desc);
 }
 
 inline int32_t ReportedCopyRect(ComposeReport* report, PlatformDevice* device,
@@ -34,13 +41,34 @@ inline int32_t ReportedCopySurface(ComposeReport* report, PlatformDevice* device
   return Noted(report, OPERATION_COPY_SURFACE, DeviceCopySurface(device, source, destination));
 }
 
-inline int32_t ReportedLock(ComposeReport* report, PlatformSurface* surface, LockedRect* locked) {
+// A lock of a surface in `pool`: one in the device's memory is counted
+// apart, since it waits for whatever the device still has to draw there.
+inline void CountLock(ComposeReport* report, uint32_t pool) {
+  if (pool == PLATFORM_POOL_DEFAULT) ++report->deviceLocks;
+}
+
+inline int32_t ReportedLock(ComposeReport* report, PlatformSurface* surface, uint32_t pool,
+                            LockedRect* locked) {
+  CountLock(report, pool);
   return Noted(report, OPERATION_LOCK_RECT, SurfaceLock(surface, locked));
 }
 
 inline int32_t ReportedLockForReading(ComposeReport* report, PlatformSurface* surface,
-                                      LockedRect* locked) {
+                                      uint32_t pool, LockedRect* locked) {
+  CountLock(report, pool);
   return Noted(report, OPERATION_LOCK_RECT_READ_ONLY, SurfaceLockForReading(surface, locked));
+}
+
+inline void ReportedUnlock(ComposeReport* report, PlatformSurface* surface) {
+  ++report->calls;
+  SurfaceUnlock(surface);
+}
+
+// Releases a temporary the frame made; null is nothing to release.
+inline void ReportedRelease(ComposeReport* report, PlatformSurface* surface) {
+  if (surface == nullptr) return;
+  ++report->calls;
+  TemporarySurfaceRelease(surface);
 }
 
 inline int32_t ReportedCreateImageSurface(ComposeReport* report, PlatformDevice* device,

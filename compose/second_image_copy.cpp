@@ -21,16 +21,16 @@ bool GatherManagedImage(PlatformDevice* device, PlatformSurface* second,
   LockedPixels from{};
   LockedPixels into{};
   bool done = false;
-  if (LockPixelsForReading(second, bytesPerPixel, &from, report)) {
-    if (LockPixels(gathered, bytesPerPixel, &into, report)) {
+  if (LockPixelsForReading(second, secondDesc.pool, bytesPerPixel, &from, report)) {
+    if (LockPixels(gathered, PLATFORM_POOL_SYSTEMMEM, bytesPerPixel, &into, report)) {
       GatherMappedRowsOnCpu(from, rows.second, into, rows, rows.secondStart, rows.secondEnd);
-      SurfaceUnlock(gathered);
+      ReportedUnlock(report, gathered);
       done = true;
     }
-    SurfaceUnlock(second);
+    ReportedUnlock(report, second);
   }
   if (!done) {
-    TemporarySurfaceRelease(gathered);
+    ReportedRelease(report, gathered);
     return false;
   }
   *copy = SecondImageCopy{gathered, Rect{}, true, gathered};
@@ -46,7 +46,7 @@ bool ReadBackWhole(PlatformDevice* device, PlatformSurface* second, const Surfac
     return false;
   }
   if (ReportedCopySurface(report, device, second, whole) != PLATFORM_D3D_OK) {
-    TemporarySurfaceRelease(whole);
+    ReportedRelease(report, whole);
     return false;
   }
   *copy = SecondImageCopy{whole, rows.second, false, whole};
@@ -80,7 +80,7 @@ bool WriteSecondImageCopy(PlatformDevice* device, PlatformSurface* first, const 
                         rows.secondEnd, report);
 }
 
-void ReleaseSecondImageCopy(SecondImageCopy* copy) {
-  TemporarySurfaceRelease(copy->temporary);
+void ReleaseSecondImageCopy(SecondImageCopy* copy, ComposeReport* report) {
+  ReportedRelease(report, copy->temporary);
   *copy = SecondImageCopy{};
 }

@@ -34,4 +34,4 @@ bool WriteSecondImageCopy(PlatformDevice* device, PlatformSurface* first, const 
                           const SecondImageCopy& copy, ComposeReport* report);
 
 // Releases what PrepareSecondImageCopy made.
-void ReleaseSecondImageCopy(SecondImageCopy* copy);
+void ReleaseSecondImageCopy(SecondImageCopy* copy, ComposeReport* report);

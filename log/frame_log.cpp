@@ -28,6 +28,8 @@ struct ShapeStats {
   uint32_t wayChanges;              // told in way lines
   uint32_t times[LOG_FRAME_TIMES];  // microseconds, the newest at (frames - 1) % LOG_FRAME_TIMES
   uint32_t maxTime;
+  uint64_t calls;  // the runtime calls and device locks of all its frames
+  uint64_t deviceLocks;
 };
 
 PlatformDevice* g_devices[LOG_DEVICE_TABLE];
@@ -105,6 +107,13 @@ void FailedWords(LogLine* line, const LogFrameOutcome& outcome) {
   LogLineHex32(line, "status", static_cast<uint32_t>(outcome.report.failedStatus));
 }
 
+// What the frame cost the runtime: its calls, and among them the locks that
+// wait for the device.
+void CallWords(LogLine* line, const ComposeReport& report) {
+  LogLineUnsigned(line, "calls", report.calls);
+  LogLineUnsigned(line, "device_locks", report.deviceLocks);
+}
+
 uint32_t FrameTime(const LogFrameOutcome& outcome) {
   const uint64_t time =
       outcome.endClock > outcome.startClock ? outcome.endClock - outcome.startClock : 0;
@@ -129,6 +138,7 @@ void WriteShapeLocked(uint32_t index, const LogShapeKey& key, const LogFrameOutc
   LogLineWord(&line, "way", CompositionWayToString(outcome.report.way));
   LogLineHex32(&line, "answer", static_cast<uint32_t>(outcome.answer));
   LogLineUnsigned(&line, "us", FrameTime(outcome));
+  CallWords(&line, outcome.report);
   if (outcome.answer != RESULT_OK) FailedWords(&line, outcome);
   LogWriteLocked(&line);
 }
@@ -140,6 +150,7 @@ void WriteFailureLocked(uint32_t index, uint64_t frame, const LogFrameOutcome& o
   LogLineUnsigned(&line, "frame", frame);
   LogLineWord(&line, "way", CompositionWayToString(outcome.report.way));
   LogLineHex32(&line, "answer", static_cast<uint32_t>(outcome.answer));
+  CallWords(&line, outcome.report);
   FailedWords(&line, outcome);
   LogWriteLocked(&line);
 }
@@ -151,6 +162,7 @@ void WriteWayLocked(uint32_t index, uint64_t frame, const LogFrameOutcome& outco
   LogLineUnsigned(&line, "frame", frame);
   LogLineWord(&line, "way", CompositionWayToString(outcome.report.way));
   LogLineHex32(&line, "answer", static_cast<uint32_t>(outcome.answer));
+  CallWords(&line, outcome.report);
   LogWriteLocked(&line);
 }
 
@@ -171,6 +183,8 @@ FrameNews CountFrame(ShapeStats* stats, const LogFrameOutcome& outcome) {
   stats->times[stats->frames % LOG_FRAME_TIMES] = time;
   ++stats->frames;
   if (time > stats->maxTime) stats->maxTime = time;
+  stats->calls += outcome.report.calls;
+  stats->deviceLocks += outcome.report.deviceLocks;
 
   uint32_t kind = 0;
   while (kind < stats->answerKinds && stats->answers[kind] != outcome.answer) ++kind;
@@ -238,6 +252,8 @@ void WriteSummaryLocked(uint32_t index, const ShapeStats& stats, const char* rea
   LogLineUnsigned(&line, "median_us", sorted[(count - 1) / 2]);
   LogLineUnsigned(&line, "p99_us", sorted[(count * 99 + 99) / 100 - 1]);
   LogLineUnsigned(&line, "max_us", stats.maxTime);
+  LogLineUnsigned(&line, "calls", stats.calls);
+  LogLineUnsigned(&line, "device_locks", stats.deviceLocks);
   LogLineWord(&line, "reason", reason);
   LogWriteLocked(&line);
 }

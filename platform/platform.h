@@ -104,9 +104,10 @@ void ThreadYield();
 // Paints `count` rectangles of `target`, a render target, black with the
 // device: IDirect3DDevice8::Clear of the target alone (colour 0), with
 // `target` set as the device's render target and no depth-stencil surface
-// for the call. Before it returns, the device's render target,
-// depth-stencil surface and viewport are set back as they were, and the
-// references it took on them are dropped. Returns 0 when the rectangles
+// for the call, unless it is the device's render target already (then only
+// the viewport is widened to all of it, where it is not). Before it returns,
+// the device's render target, depth-stencil surface and viewport are set
+// back as they were, and the references it took on them are dropped. Returns 0 when the rectangles
 // were cleared and everything set back, else the first refusal's status
 // (having painted nothing when it came before the clear).
 int32_t DeviceClearRenderTargetRects(PlatformDevice* device, PlatformSurface* target,

@@ -109,7 +109,8 @@ std::vector<FrameSettings> SettingsFor(uint32_t height) {
 
 // Composes one frame and checks it against the out-of-place model, with the
 // device's counts of what it did: each multisampled surface read by one
-// resolve at most, no row copied out of one, none locked, nothing left alive.
+// resolve at most, no row copied out of one, none locked, nothing left alive,
+// and, both eyes just drawn by the device, no lock waiting for it.
 void ExpectRightFrame(EmulatedRuntime runtime, const Eye& firstEye, const Eye& secondEye,
                       Layout layout, uint32_t width, uint32_t height, const FrameSettings& s,
                       const std::string& label) {
@@ -120,6 +121,8 @@ void ExpectRightFrame(EmulatedRuntime runtime, const Eye& firstEye, const Eye& s
   if (!oneSurface) SetEye(g.second, secondEye, runtime);
   FillPattern(g.first, height + s.top);
   if (!oneSurface) FillPattern(g.second, height * 3 + s.bottom + 1);
+  SoftSurfaceMarkDrawn(g.first, &device);
+  SoftSurfaceMarkDrawn(g.second, &device);
   const SurfaceImage first = Snapshot(g.first);
   const SurfaceImage second = Snapshot(g.second);
 
@@ -134,6 +137,7 @@ void ExpectRightFrame(EmulatedRuntime runtime, const Eye& firstEye, const Eye& s
     EXPECT_TRUE(SameBytes(g.second, second)) << label;
   }
   EXPECT_EQ(device.temporarySurfacesAlive, 0u) << label;
+  EXPECT_EQ(device.lockWaits, 0u) << label;
   // One resolve of each multisampled surface at most. Where the runtime
   // takes copies within a multisampled surface, rows move between
   // multisampled surfaces one a copy, which costs little there; elsewhere

@@ -106,7 +106,7 @@ void DestroyFrame(Frame& f) {
 void ExpectReport(const Case& c) {
   Frame reported = MakeFrame(c);
   Frame plain = MakeFrame(c);
-  ComposeReport report{WAY_IN_PLACE, OPERATION_CLEAR, 1};
+  ComposeReport report{WAY_IN_PLACE, OPERATION_CLEAR, 1, 0, 0};
   const int32_t answer = ComposeOverUnderReporting(
       &reported.device, reported.first, &reported.firstRect, reported.second, &reported.secondRect,
       c.s.leftOnTop, c.s.top, c.s.middle, c.s.bottom, &report);
@@ -148,20 +148,22 @@ TEST(ComposeReport, EveryWayNamesItself) {
       {"both eyes side by side, copies within the surface taken", kLenient,
        Eye::kLockableRenderTarget, Eye::kSideBySide, kBands, NoTweak, kX8R8G8B8, RESULT_OK,
        WAY_IN_PLACE, OPERATION_NONE, 0},
-      {"lockable back buffer, copy within refused", kStrict, Eye::kLockableRenderTarget,
-       Eye::kRenderTarget, kBands, NoTweak, kX8R8G8B8, RESULT_OK, WAY_UNDER_LOCK,
-       OPERATION_COPY_RECTS, kInvalidCall},
+      {"lockable back buffer, copy within refused: on the device, not locked", kStrict,
+       Eye::kLockableRenderTarget, Eye::kRenderTarget, kBands, NoTweak, kX8R8G8B8, RESULT_OK,
+       WAY_ON_DEVICE, OPERATION_COPY_RECTS, kInvalidCall},
       {"system memory, copy within refused", kOverDirect3D9, Eye::kImage, Eye::kImage, kBands,
        NoTweak, kX8R8G8B8, RESULT_OK, WAY_UNDER_LOCK, OPERATION_COPY_RECTS, kInvalidCall},
       {"managed, copy within refused", kVulkan, Eye::kManaged, Eye::kManaged, kBands, NoTweak,
        kX8R8G8B8, RESULT_OK, WAY_UNDER_LOCK, OPERATION_COPY_RECTS, kInvalidCall},
       {"one surface, the same rectangle twice: no copy within tried", kLenient,
        Eye::kLockableRenderTarget, Eye::kSameRectangle, kBands, NoTweak, kX8R8G8B8, RESULT_OK,
-       WAY_UNDER_LOCK, OPERATION_NONE, 0},
+       WAY_ON_DEVICE, OPERATION_NONE, 0},
+      {"one image surface, the same rectangle twice", kLenient, Eye::kImage, Eye::kSameRectangle,
+       kBands, NoTweak, kX8R8G8B8, RESULT_OK, WAY_UNDER_LOCK, OPERATION_NONE, 0},
       {"render target that does not lock", kStrict, Eye::kRenderTarget, Eye::kRenderTarget, kBands,
-       NoTweak, kX8R8G8B8, RESULT_OK, WAY_ON_DEVICE, OPERATION_LOCK_RECT, kInvalidCall},
+       NoTweak, kX8R8G8B8, RESULT_OK, WAY_ON_DEVICE, OPERATION_COPY_RECTS, kInvalidCall},
       {"render target holding both eyes", kVulkan, Eye::kRenderTarget, Eye::kSideBySide, kBands,
-       NoTweak, kX8R8G8B8, RESULT_OK, WAY_ON_DEVICE, OPERATION_LOCK_RECT, kInvalidCall},
+       NoTweak, kX8R8G8B8, RESULT_OK, WAY_ON_DEVICE, OPERATION_COPY_RECTS, kInvalidCall},
       {"system memory that does not lock", kStrict, Eye::kImage, Eye::kImage, kBands,
        [](PlatformDevice*, PlatformSurface* first, PlatformSurface*) {
          first->lockRefusal = kOutOfVideoMemory;
@@ -169,9 +171,9 @@ TEST(ComposeReport, EveryWayNamesItself) {
        kX8R8G8B8, RESULT_OK, WAY_THROUGH_SYSTEM_MEMORY, OPERATION_LOCK_RECT, kOutOfVideoMemory},
       {"plain eye, multisampled second resolved, in place", kLenient, Eye::kLockableRenderTarget,
        Eye::kMultisampled, kBands, NoTweak, kX8R8G8B8, RESULT_OK, WAY_IN_PLACE, OPERATION_NONE, 0},
-      {"plain eye, multisampled second resolved, under the lock", kStrict,
+      {"plain eye, multisampled second resolved, on the device", kStrict,
        Eye::kLockableRenderTarget, Eye::kMultisampled, kBands, NoTweak, kX8R8G8B8, RESULT_OK,
-       WAY_UNDER_LOCK, OPERATION_COPY_RECTS, kInvalidCall},
+       WAY_ON_DEVICE, OPERATION_COPY_RECTS, kInvalidCall},
       {"multisampled pair, copies within taken", kLenient, Eye::kMultisampled, Eye::kMultisampled,
        kBands, NoTweak, kX8R8G8B8, RESULT_OK, WAY_MULTISAMPLED_IN_PLACE, OPERATION_NONE, 0},
       {"one multisampled surface holding both eyes, copies within taken", kLenient,
@@ -191,9 +193,15 @@ TEST(ComposeReport, EveryWayNamesItself) {
        kInvalidCall},
       {"bands only", kStrict, Eye::kLockableRenderTarget, Eye::kLockableRenderTarget, kBandsOnly,
        NoTweak, kX8R8G8B8, RESULT_OK, WAY_BANDS_ONLY, OPERATION_NONE, 0},
-      {"bands only on a surface that does not lock: cleared", kStrict, Eye::kRenderTarget,
+      {"bands only on a render target: cleared, no lock tried", kStrict, Eye::kRenderTarget,
        Eye::kRenderTarget, kBandsOnly, NoTweak, kX8R8G8B8, RESULT_OK, WAY_BANDS_ONLY,
-       OPERATION_LOCK_RECT, kInvalidCall},
+       OPERATION_NONE, 0},
+      {"bands only in system memory that does not lock", kStrict, Eye::kImage, Eye::kImage,
+       kBandsOnly,
+       [](PlatformDevice*, PlatformSurface* first, PlatformSurface*) {
+         first->lockRefusal = kInvalidCall;
+       },
+       kX8R8G8B8, RESULT_OK, WAY_BANDS_ONLY, OPERATION_LOCK_RECT, kInvalidCall},
       {"bands only, multisampled", kStrict, Eye::kMultisampled, Eye::kMultisampled, kBandsOnly,
        NoTweak, kX8R8G8B8, RESULT_OK, WAY_BANDS_ONLY, OPERATION_NONE, 0},
       {"rejected: bands taller than the frame", kLenient, Eye::kRenderTarget, Eye::kRenderTarget,
@@ -209,12 +217,13 @@ TEST(ComposeReport, EveryWayNamesItself) {
 
 TEST(ComposeReport, TheLastRefusalOfTheFrameIsReportedWithItsStatus) {
   const Case cases[] = {
-      {"refused lock, composed on the device", kStrict, Eye::kLockableRenderTarget, Eye::kImage,
-       kBands,
-       [](PlatformDevice*, PlatformSurface* first, PlatformSurface*) {
+      {"refused render target and lock, through system memory", kStrict, Eye::kLockableRenderTarget,
+       Eye::kImage, kBands,
+       [](PlatformDevice* device, PlatformSurface* first, PlatformSurface*) {
+         device->refuseTemporaryRenderTargets = true;
          first->lockRefusal = kOutOfVideoMemory;
        },
-       kX8R8G8B8, RESULT_OK, WAY_ON_DEVICE, OPERATION_LOCK_RECT, kOutOfVideoMemory},
+       kX8R8G8B8, RESULT_OK, WAY_THROUGH_SYSTEM_MEMORY, OPERATION_LOCK_RECT, kOutOfVideoMemory},
       {"refused read-only lock of a managed second eye", kLenient, Eye::kLockableRenderTarget,
        Eye::kManaged, kBands,
        [](PlatformDevice* device, PlatformSurface*, PlatformSurface* second) {
@@ -222,13 +231,12 @@ TEST(ComposeReport, TheLastRefusalOfTheFrameIsReportedWithItsStatus) {
          second->lockRefusal = kOutOfVideoMemory;
        },
        kX8R8G8B8, RESULT_BAD_CALL, WAY_IN_PLACE, OPERATION_LOCK_RECT_READ_ONLY, kOutOfVideoMemory},
-      {"refused render target, then through system memory", kStrict, Eye::kRenderTarget,
-       Eye::kRenderTarget, kBands,
+      {"refused render target, a lock tried, then through system memory", kStrict,
+       Eye::kRenderTarget, Eye::kRenderTarget, kBands,
        [](PlatformDevice* device, PlatformSurface*, PlatformSurface*) {
          device->refuseTemporaryRenderTargets = true;
        },
-       kX8R8G8B8, RESULT_OK, WAY_THROUGH_SYSTEM_MEMORY, OPERATION_CREATE_RENDER_TARGET,
-       kInvalidCall},
+       kX8R8G8B8, RESULT_OK, WAY_THROUGH_SYSTEM_MEMORY, OPERATION_LOCK_RECT, kInvalidCall},
       {"no temporary of any kind", kStrict, Eye::kRenderTarget, Eye::kRenderTarget, kBands,
        [](PlatformDevice* device, PlatformSurface*, PlatformSurface*) {
          device->refuseTemporaryRenderTargets = true;
@@ -273,21 +281,26 @@ TEST(ComposeReport, TheLastRefusalOfTheFrameIsReportedWithItsStatus) {
          device->refuseClears = true;
          device->refuseTemporarySurfaces = true;
        },
-       kX8R8G8B8, RESULT_LOCK_FAILED, WAY_ON_DEVICE, OPERATION_CREATE_IMAGE_SURFACE, kInvalidCall},
+       kX8R8G8B8, RESULT_LOCK_FAILED, WAY_ON_DEVICE, OPERATION_LOCK_RECT, kInvalidCall},
       {"refused clear of multisampled bands", kStrict, Eye::kMultisampled, Eye::kMultisampled,
        kBands,
        [](PlatformDevice* device, PlatformSurface*, PlatformSurface*) {
          device->refuseClears = true;
        },
        kX8R8G8B8, RESULT_OK, WAY_THROUGH_MULTISAMPLED_TARGET, OPERATION_CLEAR, kInvalidCall},
-      {"band lock refused, copied from black", kLenient, Eye::kRenderTarget, Eye::kRenderTarget,
-       kBands, NoTweak, kX8R8G8B8, RESULT_OK, WAY_IN_PLACE, OPERATION_LOCK_RECT, kInvalidCall},
+      {"band lock refused, copied from black", kLenient, Eye::kImage, Eye::kImage, kBands,
+       [](PlatformDevice*, PlatformSurface* first, PlatformSurface*) {
+         first->lockRefusal = kInvalidCall;
+       },
+       kX8R8G8B8, RESULT_OK, WAY_IN_PLACE, OPERATION_LOCK_RECT, kInvalidCall},
       {"a format the fill cannot paint", kLenient, Eye::kLockableRenderTarget,
        Eye::kLockableRenderTarget, kBands, NoTweak, kA8, RESULT_BAD_CALL, WAY_IN_PLACE,
        OPERATION_FILL_FORMAT, RESULT_BAD_CALL},
-      {"a format the fill cannot paint, under the lock", kStrict, Eye::kLockableRenderTarget,
-       Eye::kLockableRenderTarget, kBands, NoTweak, kA8, RESULT_BAD_CALL, WAY_UNDER_LOCK,
+      {"a format the fill cannot paint, on the device", kStrict, Eye::kLockableRenderTarget,
+       Eye::kLockableRenderTarget, kBands, NoTweak, kA8, RESULT_BAD_CALL, WAY_ON_DEVICE,
        OPERATION_FILL_FORMAT, RESULT_BAD_CALL},
+      {"a format the fill cannot paint, under the lock", kStrict, Eye::kImage, Eye::kImage, kBands,
+       NoTweak, kA8, RESULT_BAD_CALL, WAY_UNDER_LOCK, OPERATION_FILL_FORMAT, RESULT_BAD_CALL},
   };
   for (const Case& c : cases) ExpectReport(c);
 }

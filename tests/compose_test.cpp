@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "compose/compose_over_under.h"
+#include "compose/compose_report.h"
+#include "compose/composition_ways.h"
 #include "compose/row_map.h"
 #include "hooks/hooks.h"
 #include "platform/software/software_host.h"
@@ -415,11 +417,11 @@ SurfaceImage ReferenceWithBandsKept(const SurfaceImage& first, const SurfaceImag
 
 TEST(ComposeOverUnder, AnyBandLeftUnpaintedFailsTheFrameWithTheImageRowsComposed) {
   // Bands through their own locks: a lenient runtime composing in place on
-  // lockable render targets, whose locks are then the bands' (1, 2, 3).
-  // Bands on a surface that does not lock: a strict runtime, plain render
+  // image surfaces, whose locks are then the bands' (1, 2, 3). Bands on a
+  // render target in the device's memory: a strict runtime, plain render
   // targets, the bands cleared by the device, or, where it refuses the
   // clear, each copied from one black surface, as a band whose own lock is
-  // refused is.
+  // refused is; only a band that can be neither tries a lock.
   enum class Failing {
     kNothing,
     kLockOnly,
@@ -457,9 +459,8 @@ TEST(ComposeOverUnder, AnyBandLeftUnpaintedFailsTheFrameWithTheImageRowsComposed
     const bool locks = c.failing == Failing::kNothing || c.failing == Failing::kLockOnly ||
                        c.failing == Failing::kLockAndBlack || c.failing == Failing::kLockAndCopy;
     const bool clears = c.failing == Failing::kNothingWithoutLock;
-    const Host host = locks
-                          ? Host{EmulatedRuntime::kLenient, SoftSurfaceKind::kLockableRenderTarget}
-                          : Host{EmulatedRuntime::kStrict, SoftSurfaceKind::kRenderTarget};
+    const Host host = locks ? Host{EmulatedRuntime::kLenient, SoftSurfaceKind::kImage}
+                            : Host{EmulatedRuntime::kStrict, SoftSurfaceKind::kRenderTarget};
     // The copies a frame makes before its bands', from one that refuses
     // nothing else.
     SurfacePair control = MakePair(kX8R8G8B8, 8, 24);
@@ -499,11 +500,12 @@ TEST(ComposeOverUnder, AnyBandLeftUnpaintedFailsTheFrameWithTheImageRowsComposed
         << c.what;
     EXPECT_EQ(pair.device.temporarySurfacesAlive, 0u) << c.what;
     EXPECT_LE(pair.device.temporarySurfacesCreated, clears ? 0u : 1u) << c.what;
-    // On the surface that does not lock, the composition's one refused lock
-    // is the frame's only lock attempt, and one clear is tried for all bands;
-    // bands with locks of their own ask for none.
+    // On the render target, one clear is tried for all bands and a lock
+    // only for a band left unpainted; bands with locks of their own ask for
+    // no clear.
     if (!locks) {
-      EXPECT_EQ(pair.first->lockCalls, 1u) << c.what;
+      const uint32_t keptBands = uint32_t{kept[0]} + kept[1] + kept[2];
+      EXPECT_EQ(pair.first->lockCalls, keptBands) << c.what;
     }
     EXPECT_EQ(pair.device.clearCalls, locks ? 0u : 1u) << c.what;
     Destroy(pair);
@@ -680,7 +682,13 @@ TEST(ComposeOverUnder, ARefusalAfterAcceptedCopiesWithinTheSurfaceFailsTheFrame)
   }
 }
 
+bool InDefaultPool(SoftSurfaceKind kind) {
+  return kind == SoftSurfaceKind::kRenderTarget || kind == SoftSurfaceKind::kLockableRenderTarget;
+}
+
 TEST(ComposeOverUnder, EveryPairOfKindsComposesWithOnlyTheCopiesEveryRuntimeDoesRight) {
+  // Both eyes as a game leaves them: just drawn by the device, so that a
+  // lock of either in the device's memory would wait for all of that.
   for (EmulatedRuntime runtime : kEmulatedRuntimes) {
     for (SoftSurfaceKind firstKind : kSoftSurfaceKinds) {
       for (SoftSurfaceKind secondKind : kSoftSurfaceKinds) {
@@ -692,49 +700,92 @@ TEST(ComposeOverUnder, EveryPairOfKindsComposesWithOnlyTheCopiesEveryRuntimeDoes
           pair.device = EmulatedDevice(runtime);
           SetSurfaceKind(pair.first, firstKind);
           SetSurfaceKind(pair.second, secondKind);
+          SoftSurfaceMarkDrawn(pair.first, &pair.device);
+          SoftSurfaceMarkDrawn(pair.second, &pair.device);
           const SurfaceImage first = Snapshot(pair.first);
           const SurfaceImage second = Snapshot(pair.second);
           const Rect whole = Whole(pair.first);
-          ASSERT_EQ(Compose(pair, whole, whole, s), RESULT_OK) << where;
+          ComposeReport report{};
+          ASSERT_EQ(ComposeOverUnderReporting(&pair.device, pair.first, &whole, pair.second, &whole,
+                                              s.leftOnTop, s.top, s.middle, s.bottom, &report),
+                    RESULT_OK)
+              << where;
           EXPECT_EQ(FirstDifferentRow(pair.first,
                                       ReferenceOverUnder(first, whole, second, whole, s, true)),
                     -1)
               << where;
           EXPECT_TRUE(SameBytes(pair.second, second)) << where;
           EXPECT_EQ(pair.device.temporarySurfacesAlive, 0u) << where;
+          // No frame waits for the device: neither eye in its memory is
+          // locked, and the report counts what was.
+          const bool firstInDefaultPool = InDefaultPool(firstKind);
+          const bool secondInDefaultPool = InDefaultPool(secondKind);
+          EXPECT_EQ(pair.device.lockWaits, 0u) << where;
+          EXPECT_EQ(report.deviceLocks, 0u) << where;
+          if (firstInDefaultPool) {
+            EXPECT_EQ(pair.first->lockCalls, 0u) << where;
+          }
+          if (secondInDefaultPool) {
+            EXPECT_EQ(pair.second->lockCalls, 0u) << where;
+          }
+          EXPECT_GT(report.calls, pair.device.copyCalls) << where;
+          // The way is the first one planned for what the runtime shows.
+          SurfaceDesc firstDesc{};
+          SurfaceDesc secondDesc{};
+          SurfaceGetDesc(pair.first, &firstDesc);
+          SurfaceGetDesc(pair.second, &secondDesc);
+          const FrameShape shape{true, true, false, false, runtime != EmulatedRuntime::kLenient};
+          EXPECT_EQ(report.way, PlanCompositionWays(firstDesc, secondDesc, shape).ways[0]) << where;
           if (runtime == EmulatedRuntime::kLenient) {
             Destroy(pair);
             continue;
           }
           // One copy within the surface asked for and refused, then: a first
-          // surface that does not lock is composed through one render target
-          // with nothing read back out of the default pool; one that locks
-          // needs no render target, and reads a render target holding the
-          // other eye back whole, once, only when it is outside that pool.
-          const bool firstLocks = firstKind != SoftSurfaceKind::kRenderTarget;
-          const bool firstInDefaultPool = firstKind == SoftSurfaceKind::kRenderTarget ||
-                                          firstKind == SoftSurfaceKind::kLockableRenderTarget;
-          const bool readBack = !firstInDefaultPool && secondKind == SoftSurfaceKind::kRenderTarget;
+          // surface in the device's memory is composed through one render
+          // target, its bands cleared, with nothing read back out of the
+          // default pool; one outside it needs no render target, is locked
+          // once for the rows and the bands, and reads a second eye in the
+          // device's memory back whole, once.
+          const bool readBack = !firstInDefaultPool && secondInDefaultPool;
           EXPECT_EQ(pair.device.sameSurfaceCopies, 1u) << where;
-          EXPECT_EQ(pair.device.temporaryRenderTargetsCreated, firstLocks ? 0u : 1u) << where;
+          EXPECT_EQ(pair.device.temporaryRenderTargetsCreated, firstInDefaultPool ? 1u : 0u)
+              << where;
           EXPECT_EQ(pair.device.defaultPoolReadbacks, readBack ? 1u : 0u) << where;
-          // The second surface is only ever locked for reading, and never
-          // when the device can copy it between two default-pool surfaces.
-          const bool secondInDefaultPool = secondKind == SoftSurfaceKind::kRenderTarget ||
-                                           secondKind == SoftSurfaceKind::kLockableRenderTarget;
+          EXPECT_EQ(pair.first->lockCalls, firstInDefaultPool ? 0u : 1u) << where;
+          // The second surface is only ever read, at most once.
           EXPECT_EQ(pair.second->lockCalls, pair.second->readOnlyLockCalls) << where;
-          if (firstInDefaultPool && secondInDefaultPool) {
-            EXPECT_EQ(pair.second->lockCalls, 0u) << where;
-          }
-          // One lock of each surface a frame, bands included: the first is
-          // locked (or found not to lock) once, the second read at most once.
-          EXPECT_EQ(pair.first->lockCalls, 1u) << where;
           EXPECT_LE(pair.second->lockCalls, 1u) << where;
           Destroy(pair);
         }
       }
     }
   }
+}
+
+TEST(ComposeOverUnder, ARenderTargetIsLockedOnlyWhenTheDeviceRefusesEveryOtherWay) {
+  // No temporary render target to gather the frame in, copies within one
+  // surface refused: the rows move under the lock, which waits for the
+  // device, and the report says so; the frame is still right.
+  SurfacePair pair = MakePair(kX8R8G8B8, 8, 24);
+  pair.device = EmulatedDevice(EmulatedRuntime::kStrict);
+  pair.device.refuseTemporaryRenderTargets = true;
+  SetSurfaceKind(pair.first, SoftSurfaceKind::kLockableRenderTarget);
+  SetSurfaceKind(pair.second, SoftSurfaceKind::kImage);
+  SoftSurfaceMarkDrawn(pair.first, &pair.device);
+  const SurfaceImage first = Snapshot(pair.first);
+  const SurfaceImage second = Snapshot(pair.second);
+  const Rect whole = Whole(pair.first);
+  const FrameSettings s{1, 1, 2, 1};
+  ComposeReport report{};
+  ASSERT_EQ(ComposeOverUnderReporting(&pair.device, pair.first, &whole, pair.second, &whole,
+                                      s.leftOnTop, s.top, s.middle, s.bottom, &report),
+            RESULT_OK);
+  EXPECT_EQ(FirstDifferentRow(pair.first, ReferenceOverUnder(first, whole, second, whole, s, true)),
+            -1);
+  EXPECT_STREQ(CompositionWayToString(report.way), "under-lock");
+  EXPECT_EQ(report.deviceLocks, 1u);
+  EXPECT_EQ(pair.device.lockWaits, 1u);
+  Destroy(pair);
 }
 
 TEST(ComposeOverUnder, ARefusedCopyOfTheSecondImageIsMadeAnotherWay) {

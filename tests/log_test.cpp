@@ -466,6 +466,25 @@ TEST_F(Log, TurnedOffAndOnAgainItStartsANewFile) {
   EXPECT_EQ(second[1].Get("slot"), "2");
 }
 
+// The words of `line` but the frame's runtime calls and device locks, which
+// are the composer's to count; those two are checked to be counts, the
+// locks among the calls.
+std::map<std::string, std::string> WithoutCallCounts(const LogWords& line) {
+  std::map<std::string, std::string> values = line.values;
+  const std::string calls = line.Get("calls");
+  const std::string locks = line.Get("device_locks");
+  EXPECT_TRUE(!calls.empty() && calls.find_first_not_of("0123456789") == std::string::npos)
+      << line.event << " calls=" << calls;
+  EXPECT_TRUE(!locks.empty() && locks.find_first_not_of("0123456789") == std::string::npos)
+      << line.event << " device_locks=" << locks;
+  if (!calls.empty() && !locks.empty() && calls[0] != '<' && locks[0] != '<') {
+    EXPECT_LE(std::stoull(locks), std::stoull(calls)) << line.event;
+  }
+  values.erase("calls");
+  values.erase("device_locks");
+  return values;
+}
+
 // One frame through PreDisplay taking `microseconds` by the log host's clock.
 int32_t TimedFrame(uint64_t* now, uint64_t microseconds, uint32_t slot, PlatformDevice* device,
                    PlatformSurface* first, PlatformSurface* second) {
@@ -485,8 +504,11 @@ TEST_F(Log, AFrameSequenceWritesEachEventOnceWithItsCounts) {
   SoftRegistrySetDword(kParentKey, "Log", 1);
   for (uint32_t slot : {0u, 1u, 2u}) ASSERT_EQ(ZQK_DD8PostInitialize(0, slot, 0, 0, 0), 0);
 
+  // In system memory: the ways the lines name are those the composer takes
+  // there whichever it prefers for surfaces in the device's memory.
   PlatformSurface* left = SoftSurfaceCreate(kX8R8G8B8, 64, 48);
   PlatformSurface* right = SoftSurfaceCreate(kX8R8G8B8, 64, 48);
+  left->pool = right->pool = PLATFORM_POOL_SYSTEMMEM;
   PlatformDevice device = EmulatedDevice(EmulatedRuntime::kStrict);
   PlatformDevice unknown{};
   unknown.describeStatus = PLATFORM_D3DERR_INVALIDCALL;
@@ -568,9 +590,9 @@ TEST_F(Log, AFrameSequenceWritesEachEventOnceWithItsCounts) {
   const std::map<std::string, std::string> shapeWords = {{"shape", "0"},
                                                          {"device", "0"},
                                                          {"slot", "0"},
-                                                         {"first", "22/0/0/0/64x48"},
+                                                         {"first", "22/2/0/0/64x48"},
                                                          {"first_rect", "0,0,64,48"},
-                                                         {"second", "22/0/0/0/64x48"},
+                                                         {"second", "22/2/0/0/64x48"},
                                                          {"second_rect", "0,0,64,48"},
                                                          {"same_surface", "no"},
                                                          {"LeftOnTop", "49"},
@@ -580,7 +602,7 @@ TEST_F(Log, AFrameSequenceWritesEachEventOnceWithItsCounts) {
                                                          {"way", "under-lock"},
                                                          {"answer", "0x00000000"},
                                                          {"us", "1"}};
-  EXPECT_EQ(events[5].values, shapeWords);
+  EXPECT_EQ(WithoutCallCounts(events[5]), shapeWords);
 
   const std::map<std::string, std::string> failureWords = {{"shape", "0"},
                                                            {"frame", "101"},
@@ -588,7 +610,7 @@ TEST_F(Log, AFrameSequenceWritesEachEventOnceWithItsCounts) {
                                                            {"answer", "0x00060001"},
                                                            {"failed", "CreateImageSurface"},
                                                            {"status", "0x8876086C"}};
-  EXPECT_EQ(events[6].values, failureWords);
+  EXPECT_EQ(WithoutCallCounts(events[6]), failureWords);
 
   EXPECT_EQ(events[7].Get("device"), "1");
   EXPECT_EQ(events[7].Get("description"), "");
@@ -600,6 +622,7 @@ TEST_F(Log, AFrameSequenceWritesEachEventOnceWithItsCounts) {
   EXPECT_EQ(events[9].Get("shape"), "0");
   EXPECT_EQ(events[9].Get("frame"), "103");
   EXPECT_EQ(events[9].Get("way"), "under-lock");
+  WithoutCallCounts(events[9]);
 
   // Periodic on the first frame ten seconds on, counting that frame; then
   // again at deinitialisation, counting the one after it.
@@ -626,7 +649,75 @@ TEST_F(Log, AFrameSequenceWritesEachEventOnceWithItsCounts) {
     EXPECT_EQ(e.Get("p99_us"), summaries[i].p99) << i;
     EXPECT_EQ(e.Get("max_us"), summaries[i].max) << i;
     EXPECT_EQ(e.Get("reason"), summaries[i].reason) << i;
+    WithoutCallCounts(e);
   }
+  // Shape 1 had one frame: its totals are that frame's. Shape 0's grow by
+  // the frame between its two summaries.
+  EXPECT_EQ(events[11].Get("calls"), events[8].Get("calls"));
+  EXPECT_EQ(events[11].Get("device_locks"), events[8].Get("device_locks"));
+  EXPECT_EQ(events[13].Get("calls"), events[8].Get("calls"));
+  EXPECT_GE(std::stoull(events[12].Get("calls")), std::stoull(events[10].Get("calls")));
+}
+
+// The frame's runtime calls and device locks come from the composer's report
+// alone: frames told to the log with reports made here give exactly those on
+// the lines of single frames and their totals on the summaries.
+TEST_F(Log, EachFramesCallsAndDeviceLocksAreItsReportsAndSummariesTotalThem) {
+  SoftRegistrySetDword(kParentKey, "Log", 1);
+  ASSERT_EQ(ZQK_DD8PostInitialize(0, 0, 0, 0, 0), RESULT_OK);
+  PlatformDevice device{};
+  const LogDeviceRef deviceRef = LogDeviceOfFrame(&device);
+  LogShapeKey shape{};
+  shape.device = deviceRef.index;
+  shape.hasFirst = shape.hasSecond = true;
+  shape.first = shape.second =
+      SurfaceDesc{kX8R8G8B8, 64, 48, PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, 0};
+  struct Frame {
+    int32_t answer;
+    ComposeReport report;
+    const char* line;  // the event the frame writes, "" for none
+  };
+  // Past 32 bits in total: the summary's counts do not wrap.
+  constexpr uint32_t kMany = 0xFFFFFFF0u;
+  const Frame frames[] = {
+      {RESULT_OK, {WAY_IN_PLACE, OPERATION_NONE, 0, 75, 0}, "shape"},
+      {RESULT_OK, {WAY_IN_PLACE, OPERATION_NONE, 0, 75, 0}, ""},
+      {RESULT_OK, {WAY_UNDER_LOCK, OPERATION_NONE, 0, 9, 2}, "way"},
+      {RESULT_BAD_CALL,
+       {WAY_THROUGH_SYSTEM_MEMORY, OPERATION_CREATE_IMAGE_SURFACE,
+        int32_t(PLATFORM_D3DERR_INVALIDCALL), 4, 1},
+       "failure"},
+      {RESULT_OK, {WAY_UNDER_LOCK, OPERATION_NONE, 0, kMany, kMany}, "way"},
+  };
+  uint64_t calls = 0;
+  uint64_t locks = 0;
+  for (const Frame& frame : frames) {
+    LogDisplayFrame(deviceRef, shape, LogFrameOutcome{frame.answer, frame.report, 100, 130});
+    calls += frame.report.calls;
+    locks += frame.report.deviceLocks;
+  }
+  ZQK_DD8PreDeinitialize();
+  std::vector<LogWords> lines;
+  std::vector<LogWords> summaries;
+  for (const LogWords& e : SoftFileEvents(0)) {
+    if (e.event == "shape" || e.event == "way" || e.event == "failure") lines.push_back(e);
+    if (e.event == "summary") summaries.push_back(e);
+  }
+  size_t next = 0;
+  for (const Frame& frame : frames) {
+    if (frame.line[0] == '\0') continue;
+    ASSERT_LT(next, lines.size());
+    const LogWords& line = lines[next++];
+    EXPECT_EQ(line.event, frame.line);
+    EXPECT_EQ(line.Get("calls"), std::to_string(frame.report.calls)) << line.event;
+    EXPECT_EQ(line.Get("device_locks"), std::to_string(frame.report.deviceLocks)) << line.event;
+  }
+  EXPECT_EQ(next, lines.size());
+  ASSERT_EQ(summaries.size(), 1u);
+  EXPECT_EQ(summaries[0].Get("frames"), "5");
+  EXPECT_EQ(summaries[0].Get("calls"), std::to_string(calls));
+  EXPECT_EQ(summaries[0].Get("device_locks"), std::to_string(locks));
+  EXPECT_GT(calls, uint64_t{0xFFFFFFFFu});
 }
 
 TEST_F(Log, AShapeWhoseWayChangesGetsAWayLineForEachChange) {
@@ -635,8 +726,10 @@ TEST_F(Log, AShapeWhoseWayChangesGetsAWayLineForEachChange) {
   PlatformDevice device{};
   PlatformSurface* left = SoftSurfaceCreate(kX8R8G8B8, 64, 48);
   PlatformSurface* right = SoftSurfaceCreate(kX8R8G8B8, 64, 48);
+  left->pool = right->pool = PLATFORM_POOL_SYSTEMMEM;
   // In place, then under the lock once copies within a surface are
-  // refused, and back and forth again: a line for each change.
+  // refused (system memory: no device-side way comes first), and back and
+  // forth again: a line for each change.
   for (const bool refuse : {false, true, true, false}) {
     device.refuseSameSurfaceCopies = refuse;
     ASSERT_EQ(ZQK_DD8PreDisplay(0, 0, &device, left, right), RESULT_OK);
@@ -652,7 +745,7 @@ TEST_F(Log, AShapeWhoseWayChangesGetsAWayLineForEachChange) {
   const std::map<std::string, std::string> wayWords = {
       {"shape", "0"}, {"frame", "2"}, {"way", "under-lock"}, {"answer", "0x00000000"}};
   EXPECT_EQ(lines[1].event, "way");
-  EXPECT_EQ(lines[1].values, wayWords);
+  EXPECT_EQ(WithoutCallCounts(lines[1]), wayWords);
   EXPECT_EQ(lines[2].Get("frame"), "4");
   EXPECT_EQ(lines[2].Get("way"), "in-place");
 }

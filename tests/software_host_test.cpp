@@ -103,6 +103,47 @@ TEST(SoftwareSurface, LockCanBeRefusedAndIsCounted) {
   SoftSurfaceDestroy(surface);
 }
 
+TEST(SoftwareSurface, ALockWaitsOnlyForWhatTheDeviceWroteIntoItsMemory) {
+  PlatformDevice device{};
+  PlatformSurface* target = SoftSurfaceCreate(kX8R8G8B8, 4, 4);
+  PlatformSurface* image = SoftSurfaceCreate(kX8R8G8B8, 4, 4);
+  SoftSurfaceSetKind(target, PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, true);
+  SoftSurfaceSetKind(image, PLATFORM_POOL_SYSTEMMEM, 0, true);
+  LockedRect locked{};
+  const auto lockAndUnlock = [&locked](PlatformSurface* surface) {
+    ASSERT_EQ(SurfaceLock(surface, &locked), PLATFORM_D3D_OK);
+    SurfaceUnlock(surface);
+  };
+  lockAndUnlock(target);  // nothing drawn yet
+  EXPECT_EQ(device.lockWaits, 0u);
+  // Drawn, copied into, cleared: each makes the next lock, and only that
+  // one, wait; a refused lock waits for nothing.
+  SoftSurfaceMarkDrawn(target, &device);
+  lockAndUnlock(target);
+  lockAndUnlock(target);
+  EXPECT_EQ(device.lockWaits, 1u);
+  ASSERT_EQ(DeviceCopySurface(&device, image, target), PLATFORM_D3D_OK);
+  target->lockRefusal = PLATFORM_D3DERR_INVALIDCALL;
+  EXPECT_EQ(SurfaceLock(target, &locked), PLATFORM_D3DERR_INVALIDCALL);
+  EXPECT_EQ(device.lockWaits, 1u);
+  target->lockRefusal = 0;
+  ASSERT_EQ(SurfaceLockForReading(target, &locked), PLATFORM_D3D_OK);
+  SurfaceUnlock(target);
+  const Rect rect{0, 0, 4, 4};
+  ASSERT_EQ(DeviceClearRenderTargetRects(&device, target, &rect, 1), PLATFORM_D3D_OK);
+  lockAndUnlock(target);
+  EXPECT_EQ(device.lockWaits, 3u);
+  EXPECT_EQ(target->deviceWaits, 3u);
+  // System memory is the processor's: what the device copies there is
+  // there when the copy returns.
+  ASSERT_EQ(DeviceCopySurface(&device, target, image), PLATFORM_D3D_OK);
+  lockAndUnlock(image);
+  EXPECT_EQ(image->deviceWaits, 0u);
+  EXPECT_EQ(device.lockWaits, 3u);
+  SoftSurfaceDestroy(target);
+  SoftSurfaceDestroy(image);
+}
+
 TEST(SoftwareDevice, ClearsRectanglesOfARenderTargetOnlyAndSetsEverythingBack) {
   PlatformSurface* target = SoftSurfaceCreate(kX8R8G8B8, 6, 5, 6 * 4 + 8);
   PlatformSurface* image = SoftSurfaceCreate(kX8R8G8B8, 6, 5);

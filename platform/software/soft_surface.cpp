@@ -136,6 +136,16 @@ int32_t SurfaceGetDesc(PlatformSurface* surface, SurfaceDesc* desc) {
   return PLATFORM_D3D_OK;
 }
 
+// What the device wrote into a default-pool surface is known to the
+// processor only once the device has finished it.
+static void NoteDeviceWrite(PlatformSurface* surface, PlatformDevice* device) {
+  if (surface->pool == PLATFORM_POOL_DEFAULT) surface->writtenBy = device;
+}
+
+void SoftSurfaceMarkDrawn(PlatformSurface* surface, PlatformDevice* device) {
+  NoteDeviceWrite(surface, device);
+}
+
 int32_t SurfaceLock(PlatformSurface* surface, LockedRect* locked) {
   if (surface == nullptr || locked == nullptr) return PLATFORM_D3DERR_INVALIDCALL;
   ++surface->lockCalls;
@@ -150,6 +160,12 @@ int32_t SurfaceLock(PlatformSurface* surface, LockedRect* locked) {
     std::memcpy(shadow, surface->bits, size);
     surface->lockShadow = shadow;
     surface->lockShadowSize = size;
+  }
+  // The lock the runtime grants returns once the device has finished.
+  if (surface->writtenBy != nullptr) {
+    ++surface->writtenBy->lockWaits;
+    ++surface->deviceWaits;
+    surface->writtenBy = nullptr;
   }
   surface->locked = true;
   locked->pitch = surface->pitch;
@@ -362,6 +378,7 @@ int32_t DeviceCopyRect(PlatformDevice* device, PlatformSurface* source, const Re
   }
   CountMultisampledCopy(device, source, destination, int64_t{sourceRect->bottom} - sourceRect->top);
   if (outcome == SOFT_COPY_NOTHING_WRITTEN) return PLATFORM_D3D_OK;
+  NoteDeviceWrite(destination, device);
   if (IsReadback(source, destination)) {
     ++device->defaultPoolReadbacks;
     const bool multisampled = source->multiSampleType != PLATFORM_MULTISAMPLE_NONE;
@@ -391,6 +408,7 @@ int32_t DeviceCopySurface(PlatformDevice* device, PlatformSurface* source,
   }
   CountMultisampledCopy(device, source, destination, source->height);
   if (outcome == SOFT_COPY_NOTHING_WRITTEN) return PLATFORM_D3D_OK;
+  NoteDeviceWrite(destination, device);
   if (IsReadback(source, destination)) ++device->defaultPoolReadbacks;
   const Rect whole{0, 0, static_cast<int32_t>(source->width), static_cast<int32_t>(source->height)};
   CopyOneRect(device, source, whole, destination, Point{0, 0});
@@ -410,6 +428,7 @@ int32_t DeviceClearRenderTargetRects(PlatformDevice* device, PlatformSurface* ta
   PlatformSurface* const formerTarget = device->renderTarget;
   PlatformSurface* const formerDepth = device->depthStencil;
   const SoftViewport formerViewport = device->viewport;
+  NoteDeviceWrite(target, device);
   device->renderTarget = target;
   device->depthStencil = nullptr;
   device->viewport = SoftViewport{0, 0, target->width, target->height, 0.0f, 1.0f};

@@ -43,6 +43,11 @@ struct PlatformSurface {
   // Refuse only the k-th SurfaceLock call (1 is the first), counted in
   // lockCalls, with D3DERR_INVALIDCALL; 0 refuses none this way.
   uint32_t refuseLockNumber;
+  // The device that has written this default-pool surface (drawn, cleared,
+  // copied into) since it was last locked, or null. A lock then waits until
+  // that device has finished all its queued work, as a real one does.
+  PlatformDevice* writtenBy;
+  uint32_t deviceWaits;  // locks that so waited
 };
 
 // The device's viewport (D3DVIEWPORT8).
@@ -144,6 +149,9 @@ struct PlatformDevice {
   const DeviceIdentity* identity;
   int32_t describeStatus;
   uint32_t describeCalls;  // every DescribeDevice call
+  // Locks, on any surface, that waited for this device to finish drawing:
+  // see PlatformSurface::writtenBy.
+  uint32_t lockWaits;
 };
 
 // Bytes one pixel takes in memory for a Direct3D 8 format code: the runtime's
@@ -171,6 +179,10 @@ void SoftSurfaceSetKind(PlatformSurface* surface, uint32_t pool, uint32_t usage,
 // only some pixels. Whether it locks at all is SoftSurfaceSetKind's.
 void SoftSurfaceSetMultisample(PlatformSurface* surface, uint32_t multiSampleType,
                                bool madeLockable, bool lockWritesPartly);
+
+// `device` draws into `surface`, as a game does before the hook: a lock of
+// it in the default pool then waits for the device.
+void SoftSurfaceMarkDrawn(PlatformSurface* surface, PlatformDevice* device);
 
 // Address of the first byte of row `y`.
 uint8_t* SoftSurfaceRow(PlatformSurface* surface, uint32_t y);

@@ -165,6 +165,30 @@ int32_t DeviceClearRenderTargetRects(PlatformDevice* device, PlatformSurface* ta
   if (FAILED(d3dDevice->GetDepthStencilSurface(&formerDepth))) formerDepth = nullptr;
   D3DVIEWPORT8 formerViewport{};
   status = d3dDevice->GetViewport(&formerViewport);
+  if (SUCCEEDED(status) && formerTarget == AsSurface(target)) {
+    // Already what the device draws into (the back buffer, as a rule):
+    // cleared where it is, with no other target set and back. A clear
+    // reaches only the viewport, so that covers the whole surface for it.
+    if (formerDepth != nullptr) formerDepth->Release();
+    formerTarget->Release();
+    D3DSURFACE_DESC desc{};
+    status = AsSurface(target)->GetDesc(&desc);
+    if (FAILED(status)) return static_cast<int32_t>(status);
+    const D3DVIEWPORT8 whole{
+        0, 0, desc.Width, desc.Height, formerViewport.MinZ, formerViewport.MaxZ};
+    const bool partial = formerViewport.X != 0 || formerViewport.Y != 0 ||
+                         formerViewport.Width != desc.Width || formerViewport.Height != desc.Height;
+    if (partial) status = d3dDevice->SetViewport(&whole);
+    if (SUCCEEDED(status)) {
+      status = d3dDevice->Clear(count, reinterpret_cast<const D3DRECT*>(rects), D3DCLEAR_TARGET, 0,
+                                1.0f, 0);
+    }
+    if (partial) {
+      const HRESULT viewportBack = d3dDevice->SetViewport(&formerViewport);
+      if (SUCCEEDED(status)) status = viewportBack;
+    }
+    return static_cast<int32_t>(status);
+  }
   if (SUCCEEDED(status)) status = d3dDevice->SetRenderTarget(AsSurface(target), nullptr);
   if (SUCCEEDED(status)) {
     status = d3dDevice->Clear(count, reinterpret_cast<const D3DRECT*>(rects), D3DCLEAR_TARGET, 0,

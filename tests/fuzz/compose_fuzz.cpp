@@ -374,7 +374,7 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
     Check(Equal(a, beforeA), "refused call changed the first surface");
     if (slot < SLOT_COUNT) {
       // The composer's own answer and report for the arguments it rejected.
-      ComposeReport report{WAY_IN_PLACE, OPERATION_CLEAR, 1};
+      ComposeReport report{WAY_IN_PLACE, OPERATION_CLEAR, 1, 0, 0};
       const Rect* firstRect = withRects && noFirstRect ? nullptr : &rectA;
       const Rect* secondRect = withRects && noSecondRect ? nullptr : &rectB;
       Check(ComposeOverUnderReporting(deviceArg, firstArg, firstRect, secondArg, secondRect,
@@ -455,12 +455,11 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
   }
 
   const bool accepted = FillAccepts(shapeA.format);
-  // Bands are painted through the lock; where the first surface does not
-  // lock, cleared by the device on a render target when the frame was not
-  // composed in place (no band then tries a lock), else copied from a black
-  // temporary surface.
+  // Bands of a render target are cleared by the device, else copied from a
+  // black temporary surface, and locked only where neither can be done; on
+  // other surfaces they are painted through the lock, else copied.
   const bool renderTarget = kindA == kLockableRenderTarget || kindA == kRenderTarget;
-  const bool cleared = renderTarget && (byKind || images == 0);
+  const bool cleared = renderTarget;
   const bool bandsCopied =
       rectA.right == rectA.left || (shapeA.format != 41 && (cleared || !refuseTemporarySurfaces));
   // A format the fill refuses answers as the bottom band's fill does; any

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/win32/default_pool_locks.h"
 #include "tests/win32/surface_support.h"
 #include "tests/win32/way_from_device_calls.h"
 #include "tests/win32/win32_support.h"
@@ -279,6 +280,17 @@ struct ShapeFrames {
   HRESULT status = 0;
   uint32_t laterStatusFrame = 0;
   HRESULT laterStatus = 0;
+  // What the frames asked of the runtime, as watched: the runtime calls the
+  // log must count at least (the wrapper's copies and creations and the
+  // LockRect calls on surfaces in the device's memory), and of those locks
+  // the ones taken and all of them, for the first frame and in total.
+  // Locks are counted on one thread only (countLocks false elsewhere).
+  bool countLocks = true;
+  uint64_t firstLeastCalls = 0;
+  DefaultPoolLocks firstLocks{};
+  uint64_t leastCalls = 0;
+  uint64_t locksTaken = 0;
+  uint64_t lockCalls = 0;
 };
 
 // What ComposeFrames puts in the first surface before the shape's `frame`th
@@ -297,9 +309,21 @@ void ComposeFrames(IDirect3DDevice8* wrapper, IDirect3DDevice8* real, IDirect3DS
     std::string why;
     PutPixels(real, first, PixelsBeforeFrame(desc, shape->frames), &why);
     BeginCallWatch(wrapper, first);
+    const bool countLocks = shape->countLocks && BeginDefaultPoolLockWatch({first, second});
+    EXPECT_EQ(countLocks, shape->countLocks) << shape->label;
     const int32_t answer =
         LoadPlugin().preDisplay(0, slot, AsDevice(wrapper), AsSurface(first), AsSurface(second));
+    const DefaultPoolLocks locks = countLocks ? EndDefaultPoolLockWatch() : DefaultPoolLocks{};
     const DeviceCalls calls = EndCallWatch(wrapper);
+    const uint64_t least = uint64_t{calls.copyCalls} + calls.renderTargetsMade +
+                           calls.imageSurfacesMade + calls.texturesMade + locks.calls;
+    if (shape->frames == 0) {
+      shape->firstLeastCalls = least;
+      shape->firstLocks = locks;
+    }
+    shape->leastCalls += least;
+    shape->locksTaken += locks.taken;
+    shape->lockCalls += locks.calls;
     std::string way = WayFromDeviceCalls(calls, answer);
     // The device's account does not tell a multisampled first surface apart.
     if (way == "in-place" && desc.MultiSampleType != D3DMULTISAMPLE_NONE) {
@@ -315,15 +339,14 @@ void ComposeFrames(IDirect3DDevice8* wrapper, IDirect3DDevice8* real, IDirect3DS
   }
 }
 
-// Two surfaces of a kind on `real`, composed through a counting wrapper (or
-// the refusing one): `frames` frames for each status of `refusedCreations`,
-// the wrapper's creations refused with it (0: none refused).
-ShapeFrames ComposeKind(IDirect3DDevice8* real, SurfaceKind kind, UINT height, bool refusing,
-                        uint32_t frames, const char* label,
+// Two surfaces of a kind on `real`, composed through `wrapper`, a counting or
+// refusing one over it: `frames` frames for each status of
+// `refusedCreations`, the wrapper's creations refused with it (0: none
+// refused), and none refused after.
+ShapeFrames ComposeKind(IDirect3DDevice8* real, IDirect3DDevice8* wrapper, SurfaceKind kind,
+                        UINT height, uint32_t frames, const char* label,
                         std::initializer_list<HRESULT> refusedCreations = {0}) {
   ShapeFrames shape{label, height, "", 0, 0, false};
-  IDirect3DDevice8* wrapper =
-      refusing ? CreateSameSurfaceRefusingDevice(real) : CreateCountingDevice(real);
   D3DSURFACE_DESC backDesc{};
   IDirect3DSurface8* back = nullptr;
   real->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
@@ -352,7 +375,7 @@ ShapeFrames ComposeKind(IDirect3DDevice8* real, SurfaceKind kind, UINT height, b
           << label;
     }
   }
-  wrapper->Release();
+  SetRefusedCreationStatus(wrapper, 0);
   return shape;
 }
 
@@ -361,14 +384,23 @@ struct ThreadJob {
   UINT height;
   uint32_t frames;
   ShapeFrames shape;
+  // Threads that composed: each keeps its device until both have, so the
+  // two are never one address to the log.
+  volatile LONG* composed;
 };
 
 DWORD WINAPI ComposeOnThread(void* parameter) {
   ThreadJob& job = *static_cast<ThreadJob*>(parameter);
   D3DPRESENT_PARAMETERS parameters{};
   IDirect3DDevice8* device = CreateHiddenWindowDevice(64, 48, 0, &parameters);
-  if (device == nullptr) return 1;
+  if (device == nullptr) {
+    InterlockedIncrement(job.composed);
+    return 1;
+  }
   IDirect3DDevice8* wrapper = CreateCountingDevice(device);
+  // Image surfaces, beside another thread: no lock of the device's memory
+  // to count, and the count's patch is for one thread.
+  job.shape.countLocks = false;
   {
     OwnedSurface first;
     OwnedSurface second;
@@ -380,6 +412,8 @@ DWORD WINAPI ComposeOnThread(void* parameter) {
                     &job.shape);
     }
   }
+  InterlockedIncrement(job.composed);
+  while (*job.composed < 2) Sleep(1);
   wrapper->Release();
   device->Release();
   return 0;
@@ -392,12 +426,16 @@ std::vector<ShapeFrames> ComposeTableOfShapes(uint32_t frames) {
   IDirect3DDevice8* real = LockableBackBufferDevice();
   EXPECT_NE(real, nullptr);
   if (real == nullptr) return shapes;
+  // One wrapper of each over `real` for all its shapes: the log knows a
+  // device by its address, and has room for eight.
+  IDirect3DDevice8* counting = CreateCountingDevice(real);
+  IDirect3DDevice8* refusing = CreateSameSurfaceRefusingDevice(real);
   shapes.push_back(
-      ComposeKind(real, SurfaceKind::kRenderTarget, 40, false, frames, "render target"));
-  shapes.push_back(ComposeKind(real, SurfaceKind::kImage, 41, false, frames, "system memory"));
-  shapes.push_back(ComposeKind(real, SurfaceKind::kBackBuffer, kFrameHeight, false, frames,
+      ComposeKind(real, counting, SurfaceKind::kRenderTarget, 40, frames, "render target"));
+  shapes.push_back(ComposeKind(real, counting, SurfaceKind::kImage, 41, frames, "system memory"));
+  shapes.push_back(ComposeKind(real, counting, SurfaceKind::kBackBuffer, kFrameHeight, frames,
                                "lockable back buffer"));
-  shapes.push_back(ComposeKind(real, SurfaceKind::kRenderTarget, 43, true, frames,
+  shapes.push_back(ComposeKind(real, refusing, SurfaceKind::kRenderTarget, 43, frames,
                                "render target, copies within it refused"));
   {
     // Render targets that do not lock, on the refusing device refusing every
@@ -405,7 +443,7 @@ std::vector<ShapeFrames> ComposeTableOfShapes(uint32_t frames) {
     // last way's image surface, the first surface as it was. The runtime's
     // status changes after `frames` frames.
     ShapeFrames shape =
-        ComposeKind(real, SurfaceKind::kRenderTarget, 46, true, frames, "temporaries refused",
+        ComposeKind(real, refusing, SurfaceKind::kRenderTarget, 46, frames, "temporaries refused",
                     {D3DERR_OUTOFVIDEOMEMORY, D3DERR_INVALIDCALL});
     EXPECT_EQ(shape.answer, RESULT_BAD_CALL);
     // The device's account sees only the refused copy; the log names the
@@ -424,14 +462,14 @@ std::vector<ShapeFrames> ComposeTableOfShapes(uint32_t frames) {
     IDirect3DSurface8* b = nullptr;
     if (SUCCEEDED(real->CreateImageSurface(kWidth, 44, D3DFMT_A8, &a)) &&
         SUCCEEDED(real->CreateImageSurface(kWidth, 44, D3DFMT_A8, &b))) {
-      IDirect3DDevice8* wrapper = CreateCountingDevice(real);
-      ComposeFrames(wrapper, real, a, b, 0, frames, &shape);
-      wrapper->Release();
+      ComposeFrames(counting, real, a, b, 0, frames, &shape);
       shapes.push_back(shape);
     }
     if (a != nullptr) a->Release();
     if (b != nullptr) b->Release();
   }
+  counting->Release();
+  refusing->Release();
   {
     // A multisampled pair: the back buffer of a 4-sample device and a
     // render target like it.
@@ -456,8 +494,9 @@ std::vector<ShapeFrames> ComposeTableOfShapes(uint32_t frames) {
       multisampled->Release();
     }
   }
-  ThreadJob jobs[2] = {{0, 200, frames, {"thread on slot 0", 200, "", 0, 0, false}},
-                       {1, 240, frames, {"thread on slot 1", 240, "", 0, 0, false}}};
+  volatile LONG composed = 0;
+  ThreadJob jobs[2] = {{0, 200, frames, {"thread on slot 0", 200, "", 0, 0, false}, &composed},
+                       {1, 240, frames, {"thread on slot 1", 240, "", 0, 0, false}, &composed}};
   HANDLE threads[2];
   for (int i = 0; i < 2; ++i) {
     threads[i] = CreateThread(nullptr, 0, ComposeOnThread, &jobs[i], 0, nullptr);
@@ -471,6 +510,30 @@ std::vector<ShapeFrames> ComposeTableOfShapes(uint32_t frames) {
   return shapes;
 }
 
+// The count `key` of a line; fails the calling test unless it is a number.
+uint64_t CountOf(const Line& line, const char* key) {
+  const std::string value = line.Get(key);
+  EXPECT_TRUE(IsDigits(value)) << line.event << " " << key << "=" << value;
+  return IsDigits(value) ? std::stoull(value) : 0;
+}
+
+// A line's runtime calls and device locks: numbers, the locks among the
+// calls; and with `againstWatch`, held against what was watched of the
+// frames it tells: at least the calls seen, the locks between those taken
+// and all those made (whether a refused one counts is the composer's).
+void ExpectCallsWithin(const Line& line, bool againstWatch, uint64_t leastCalls, bool locksCounted,
+                       uint64_t locksTaken, uint64_t lockCalls) {
+  const uint64_t calls = CountOf(line, "calls");
+  const uint64_t locks = CountOf(line, "device_locks");
+  EXPECT_LE(locks, calls) << line.event;
+  if (!againstWatch) return;
+  EXPECT_GE(calls, leastCalls) << line.event << ": fewer runtime calls than the device saw";
+  if (locksCounted) {
+    EXPECT_GE(locks, locksTaken) << line.event << ": fewer device locks than were taken";
+    EXPECT_LE(locks, lockCalls) << line.event << ": more device locks than LockRect calls";
+  }
+}
+
 // "<format>/<pool>/<usage>/<samples>/<W>x<H>": its height.
 UINT HeightOf(const std::string& surface) {
   const size_t x = surface.rfind('x');
@@ -479,9 +542,11 @@ UINT HeightOf(const std::string& surface) {
 
 // The log of this process's frames: a header first, one line for each slot
 // initialised, one for each device, one shape line for each shape naming its
-// way and answer, a summary line for each at the end with its counts.
+// way and answer, a summary line for each at the end with its counts; with
+// `againstWatch`, the runtime calls and device locks of the shape and
+// summary lines held against what was watched of the frames.
 void CheckLogOfShapes(const std::vector<Line>& lines, const std::vector<ShapeFrames>& shapes,
-                      uint32_t slotsInitialised) {
+                      uint32_t slotsInitialised, bool againstWatch) {
   ASSERT_FALSE(lines.empty());
   const Line& header = lines.front();
   EXPECT_EQ(header.event, "header");
@@ -517,7 +582,11 @@ void CheckLogOfShapes(const std::vector<Line>& lines, const std::vector<ShapeFra
       EXPECT_EQ(shapeLines.count(height), 0u) << "two shape lines of height " << height;
       shapeLines[height] = &line;
       heightOfShape[line.Get("shape")] = height;
-      EXPECT_EQ(devices.count(line.Get("device")), 1u) << "shape before its device line";
+      // Devices past the table's (wrappers made and released a shape, at
+      // whatever addresses the heap gives) share "other", with no line.
+      if (line.Get("device") != "other") {
+        EXPECT_EQ(devices.count(line.Get("device")), 1u) << "shape before its device line";
+      }
     } else if (line.event == "summary") {
       EXPECT_EQ(line.Get("reason"), "deinitialize");
       if (line.Get("shape") != "other") summaries[heightOfShape[line.Get("shape")]] = &line;
@@ -525,6 +594,7 @@ void CheckLogOfShapes(const std::vector<Line>& lines, const std::vector<ShapeFra
       failures[heightOfShape[line.Get("shape")]].push_back(&line);
     } else {
       EXPECT_EQ(line.event, "way") << "unexpected event";
+      EXPECT_LE(CountOf(line, "device_locks"), CountOf(line, "calls"));
     }
   }
   EXPECT_EQ(slots, slotsInitialised);
@@ -548,10 +618,13 @@ void CheckLogOfShapes(const std::vector<Line>& lines, const std::vector<ShapeFra
       EXPECT_EQ(failure.Get("answer"), Hex8(uint32_t(shape.answer)));
       EXPECT_EQ(failure.Get("failed"), shape.failed);
       EXPECT_EQ(failure.Get("status"), Hex8(uint32_t(shape.laterStatus)));
+      EXPECT_LE(CountOf(failure, "device_locks"), CountOf(failure, "calls"));
     } else if (!shape.answersVaried) {
       EXPECT_EQ(failures[shape.height].size(), 0u);
     }
     EXPECT_TRUE(IsDigits(line.Get("us")));
+    ExpectCallsWithin(line, againstWatch, shape.firstLeastCalls, shape.countLocks,
+                      shape.firstLocks.taken, shape.firstLocks.calls);
     ASSERT_EQ(summaries.count(shape.height), 1u);
     const Line& summary = *summaries[shape.height];
     EXPECT_EQ(summary.Get("frames"), std::to_string(shape.frames));
@@ -562,6 +635,11 @@ void CheckLogOfShapes(const std::vector<Line>& lines, const std::vector<ShapeFra
     for (const char* key : {"median_us", "p99_us", "max_us"}) {
       EXPECT_TRUE(IsDigits(summary.Get(key))) << key;
     }
+    // The totals of all the shape's frames, the first one's among them.
+    ExpectCallsWithin(summary, againstWatch, shape.leastCalls, shape.countLocks, shape.locksTaken,
+                      shape.lockCalls);
+    EXPECT_GE(CountOf(summary, "calls"), CountOf(line, "calls"));
+    EXPECT_GE(CountOf(summary, "device_locks"), CountOf(line, "device_locks"));
   }
   // The two threads' shapes are on two devices of their own.
   EXPECT_NE(shapeLines[200]->Get("device"), shapeLines[240]->Get("device"));
@@ -612,7 +690,7 @@ std::string Argument() {
 const FrameSettings kSlot0{1, 3, 2, 1};
 const FrameSettings kSlot1{0, 0, 4, 0};
 
-void ShapesScenario(bool fromEnvironment) {
+void ShapesScenario(bool fromEnvironment, bool againstWatch) {
   const std::string folder = NewFolder("log-shapes");
   SetLogOff();
   if (fromEnvironment) {
@@ -626,7 +704,7 @@ void ShapesScenario(bool fromEnvironment) {
   EXPECT_EQ(Deinitialize(), RESULT_OK);
   const std::vector<std::string> files = LogFiles(folder);
   ASSERT_EQ(files.size(), 1u);
-  CheckLogOfShapes(ReadLog(files[0]), shapes, 2);
+  CheckLogOfShapes(ReadLog(files[0]), shapes, 2, againstWatch);
 }
 
 void LogOffScenario() {
@@ -796,9 +874,11 @@ TEST(LogScenario, Run) {
   const std::string scenario = Scenario();
   if (scenario.empty()) GTEST_SKIP() << "run only in a child process of the tests below";
   if (scenario == "shapes-registry") {
-    ShapesScenario(false);
+    ShapesScenario(false, false);
   } else if (scenario == "shapes-environment") {
-    ShapesScenario(true);
+    ShapesScenario(true, false);
+  } else if (scenario == "shapes-calls") {
+    ShapesScenario(false, true);
   } else if (scenario == "off") {
     LogOffScenario();
   } else if (scenario == "unusable") {
@@ -816,6 +896,14 @@ TEST(Log, ShapesFromTheRegistrySwitchGiveLinesWithTheirWaysAnswersAndCounts) {
 
 TEST(Log, ShapesFromTheEnvironmentSwitchGiveLinesWithTheirWaysAnswersAndCounts) {
   EXPECT_TRUE(RunScenario("shapes-environment"));
+}
+
+// The counts come from the composer's report: each frame's at least the
+// calls the device wrapper saw, its device locks at least the locks of
+// surfaces in the device's memory the runtime carried out and at most all
+// LockRect calls there; the summaries at least the totals of those.
+TEST(Log, ShapesRuntimeCallsAndDeviceLocksHoldWhatTheRuntimeWasAsked) {
+  EXPECT_TRUE(RunScenario("shapes-calls"));
 }
 
 TEST(Log, OffMakesNoFileAndOpensNoHandle) { EXPECT_TRUE(RunScenario("off")); }

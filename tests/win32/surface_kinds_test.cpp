@@ -1,11 +1,14 @@
 // The plug-in on every kind of surface a host may hand it, with the runtime's own
 // device and with the same device made to refuse copies within one surface,
-// as the reference runtime does: two surfaces, and one surface as both eyes.
+// as the reference runtime does: two surfaces, and one surface as both eyes;
+// and on the kinds in the device's memory, that no frame locks one there.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
+#include "tests/win32/default_pool_locks.h"
 #include "tests/win32/surface_support.h"
 #include "tests/win32/win32_support.h"
 #include "tools/selftest/pixel_rows.h"
@@ -88,10 +91,12 @@ void ExpectSameDrawingState(const DrawingState& before, const DrawingState& afte
 
 // Stages one frame on `real`'s surfaces, composes it through `host` and
 // checks it against the out-of-place model of what both surfaces read back
-// before the call.
+// before the call. `locks`, when given, receives the hook call's locks of
+// surfaces in the device's memory.
 void ComposeAndCheck(IDirect3DDevice8* real, const HostDevice& host, SurfaceKind kind,
                      SurfaceKind otherKind, D3DFORMAT format, const LayoutCase& layout,
-                     const FrameSettings& settings, const std::string& label) {
+                     const FrameSettings& settings, const std::string& label,
+                     DefaultPoolLocks* locks = nullptr) {
   OwnedSurface first;
   OwnedSurface second;
   ASSERT_EQ(CreateSurface(real, kind, format, kFrameWidth, kFrameHeight, &first), D3D_OK) << label;
@@ -115,7 +120,11 @@ void ComposeAndCheck(IDirect3DDevice8* real, const HostDevice& host, SurfaceKind
   const ULONG references = ReferenceCount(real);
   const uint32_t refusedBefore = host.refusing ? RefusedSameSurfaceCopies(host.device) : 0;
   const DrawingState drawing = ReadDrawingState(real);
+  if (locks != nullptr) {
+    EXPECT_TRUE(BeginDefaultPoolLockWatch({first.surface, other})) << label;
+  }
   const int32_t result = Display(layout, host.device, first.surface, firstRect, other, secondRect);
+  if (locks != nullptr) *locks = EndDefaultPoolLockWatch();
   ExpectSameDrawingState(drawing, ReadDrawingState(real), label);
   const uint32_t refused =
       host.refusing ? RefusedSameSurfaceCopies(host.device) - refusedBefore : 0;
@@ -208,5 +217,83 @@ TEST(SurfaceKinds, FramesMatchTheReferenceOnEveryKindWithBothDevices) {
   D3DPRESENT_PARAMETERS parameters = LockableBackBufferParameters();
   EXPECT_EQ(real->Reset(&parameters), D3D_OK);
 }
+
+// A device whose back buffer was made without the lockable flag, made once
+// per process; null when Direct3D refuses.
+IDirect3DDevice8* PlainBackBufferDevice() {
+  static IDirect3DDevice8* device = nullptr;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    D3DPRESENT_PARAMETERS parameters{};
+    device = CreateHiddenWindowDevice(kFrameWidth, kFrameHeight, 0, &parameters);
+  }
+  return device;
+}
+
+struct DeviceMemoryCase {
+  const char* name;
+  bool lockableBackBuffer;  // on LockableBackBufferDevice, else on PlainBackBufferDevice
+  SurfaceKind first;
+  SurfaceKind second;
+};
+
+const DeviceMemoryCase kDeviceMemoryCases[] = {
+    {"LockableBackBuffer", true, SurfaceKind::kBackBuffer, SurfaceKind::kRenderTarget},
+    {"PlainBackBuffer", false, SurfaceKind::kBackBuffer, SurfaceKind::kRenderTarget},
+    {"RenderTarget", true, SurfaceKind::kRenderTarget, SurfaceKind::kRenderTarget},
+    {"RenderTargetTexture", true, SurfaceKind::kRenderTargetTexture,
+     SurfaceKind::kRenderTargetTexture},
+    {"LockableRenderTarget", true, SurfaceKind::kLockableRenderTarget, SurfaceKind::kRenderTarget},
+};
+
+// Named in gtest's messages by its name alone.
+void PrintTo(const DeviceMemoryCase& c, std::ostream* out) { *out << c.name; }
+
+class FramesInDeviceMemory : public ::testing::TestWithParam<DeviceMemoryCase> {};
+
+// A first surface in the device's memory is composed by copies and clears on
+// the device: no hook call takes a lock of a surface there, whether the
+// surface locks or not, with bands and without, on the runtime's device and
+// on the one refusing copies within one surface, and the frame is right.
+// (A lock the runtime refuses waits for nothing; the count of those is told.)
+TEST_P(FramesInDeviceMemory, TakeNoLockThereAndMatchTheReference) {
+  const DeviceMemoryCase& c = GetParam();
+  IDirect3DDevice8* real =
+      c.lockableBackBuffer ? LockableBackBufferDevice() : PlainBackBufferDevice();
+  ASSERT_NE(real, nullptr);
+  IDirect3DSurface8* backBuffer = nullptr;
+  ASSERT_EQ(real->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
+  D3DSURFACE_DESC back{};
+  backBuffer->GetDesc(&back);
+  backBuffer->Release();
+  IDirect3DDevice8* refusing = CreateSameSurfaceRefusingDevice(real);
+  ASSERT_NE(refusing, nullptr);
+  const HostDevice hosts[] = {{real, false, "the runtime's device"},
+                              {refusing, true, "device refusing copies within one surface"}};
+  const FrameSettings settings[] = {{1, 0, 0, 0}, {0, 2, 3, 2}};
+  for (const FrameSettings& s : settings) {
+    ConfigureSlot(kSlot, s);
+    for (const HostDevice& host : hosts) {
+      for (const LayoutCase& layout : {kLayouts[0], kLayouts[1]}) {
+        const std::string label = std::string(c.name) + ", " + host.name + ", " + layout.name +
+                                  ", bands " + std::to_string(s.top) + "/" +
+                                  std::to_string(s.middle) + "/" + std::to_string(s.bottom);
+        DefaultPoolLocks locks;
+        ComposeAndCheck(real, host, c.first, c.second, back.Format, layout, s, label, &locks);
+        EXPECT_EQ(locks.taken, 0u)
+            << label << ": " << locks.taken << " locks taken of " << locks.calls
+            << " LockRect calls on surfaces in the device's memory";
+      }
+    }
+  }
+  refusing->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(SurfaceKinds, FramesInDeviceMemory,
+                         ::testing::ValuesIn(kDeviceMemoryCases),
+                         [](const ::testing::TestParamInfo<DeviceMemoryCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -202,14 +202,15 @@ CaseResult RunCase(const Device& device, const DeviceWay& way, const Plugin& plu
                                       sideBySide ? &secondRect : nullptr),
                           answer);
   // Every line about the call ends with the copies the refusing device cut,
-  // if any, and the way the frame was composed.
+  // if any, the runtime calls and device locks the log counted, and the way
+  // the frame was composed.
   const uint32_t cut = calls.severalRectangleCalls;
   const std::string tail =
       (way.refusing && cut > 0
            ? Format("; %u CopyRects call%s of several rectangles cut to %s first", cut,
                     cut == 1 ? "" : "s", cut == 1 ? "its" : "their")
            : std::string()) +
-      "; composed " + logged.way;
+      DescribeLoggedCalls(logged) + "; composed " + logged.way;
 
   SurfaceImage secondAfter;
   if (!GetPixels(device.device, first, &result.after, &why) ||

@@ -61,8 +61,10 @@ struct TimingRow {
   double pluginRefusing = 0;    // on the same device refusing copies within one surface
   double baseline = 0;          // the row copies without one within a surface, on the runtime's
   double baselineRefusing = 0;  // the same through the refusing device
-  std::string way;              // how the plug-in composed on the runtime's device
-  std::string wayRefusing;
+  // How the plug-in composed on the runtime's device and on the refusing
+  // one, with the runtime calls and device locks, as its log tells.
+  LoggedFrame logged;
+  LoggedFrame loggedRefusing;
 };
 
 // Times one kind of surface. Returns false (with `why`) when the kind cannot
@@ -137,10 +139,9 @@ bool TimeKind(const Device& device, const Plugin& plugin, const FrameJob& job, S
   auto watchedCompose = [&](IDirect3DDevice8* wrapper) {
     job.log->BeforeFrame();
     const int32_t answer = compose(wrapper);
-    if (pluginFaulted) return std::string();
-    return job.log
-        ->AfterFrame(LogShapeKey(wrapper, first.surface, nullptr, second.surface, nullptr), answer)
-        .way;
+    if (pluginFaulted) return LoggedFrame{};
+    return job.log->AfterFrame(
+        LogShapeKey(wrapper, first.surface, nullptr, second.surface, nullptr), answer);
   };
   // One run of each before timing (the plug-in builds its row map then, and
   // is watched for its way); then the cases take turns, so drift in the
@@ -154,9 +155,9 @@ bool TimeKind(const Device& device, const Plugin& plugin, const FrameJob& job, S
       QueryPerformanceCounter(&start);
       if (which == 0) copyWhole();
       if (which == 1) copyRows(d, copies);
-      if (which == 2 && i == 0) row->way = watchedCompose(device.counting);
+      if (which == 2 && i == 0) row->logged = watchedCompose(device.counting);
       if (which == 2 && i > 0) compose(d);
-      if (which == 3 && i == 0) row->wayRefusing = watchedCompose(device.refusing);
+      if (which == 3 && i == 0) row->loggedRefusing = watchedCompose(device.refusing);
       if (which == 3 && i > 0) compose(device.refusing);
       if (which == 4) copyRows(d, baseline);
       if (which == 5) copyRows(device.refusing, baseline);
@@ -211,22 +212,29 @@ StepOutcome TimeFrames(const Device& device, const Plugin& plugin, const FrameJo
              "or on the same device refusing copies within one surface; x-runtime = "
              "plug-in over plug-in on the runtime's own device; baseline = as many one-row "
              "CopyRects into the first surface from another surface of the same kind (the "
-             "frame moved without a copy within one surface), on the same device; way = how "
-             "the plug-in composed there",
+             "frame moved without a copy within one surface), on the same device; calls, "
+             "device-locks and way = the runtime calls the plug-in made there, its locks of "
+             "surfaces in the device's memory among them, and how it composed",
              job.width, job.height, job.slot, job.frames, job.frames == 1 ? "" : "s",
              layout.upperRows + layout.lowerRows));
-  report->Note(Format("time %-22s %-9s %-9s %10s %10s %10s %14s %13s %10s %10s %17s %s", "surface",
-                      "device", "format", "whole", "rows", "plug-in", "plug-in/whole",
-                      "plug-in/rows", "x-runtime", "baseline", "plug-in/baseline", "way"));
+  report->Note(Format("time %-22s %-9s %-9s %10s %10s %10s %14s %13s %10s %10s %17s %7s %12s %s",
+                      "surface", "device", "format", "whole", "rows", "plug-in", "plug-in/whole",
+                      "plug-in/rows", "x-runtime", "baseline", "plug-in/baseline", "calls",
+                      "device-locks", "way"));
+  // A count the log does not give reads unknown, as the way does.
+  const auto count = [](const std::string& logged) { return logged.empty() ? "unknown" : logged; };
   for (const TimingRow& row : rows) {
     for (const bool refusing : {false, true}) {
       const double plugin = refusing ? row.pluginRefusing : row.plugin;
       const double baseline = refusing ? row.baselineRefusing : row.baseline;
+      const LoggedFrame& logged = refusing ? row.loggedRefusing : row.logged;
       report->Note(Format(
-          "time %-22s %-9s %-9s %10.1f %10.1f %10.1f %14.2f %13.2f %10.2f %10.1f %17.2f %s",
+          "time %-22s %-9s %-9s %10.1f %10.1f %10.1f %14.2f %13.2f %10.2f %10.1f %17.2f %7s %12s "
+          "%s",
           row.kind.c_str(), refusing ? "refusing" : "runtime", FormatName(row.format), row.whole,
           row.direct, plugin, plugin / row.whole, plugin / row.direct, plugin / row.plugin,
-          baseline, plugin / baseline, (refusing ? row.wayRefusing : row.way).c_str()));
+          baseline, plugin / baseline, count(logged.calls).c_str(),
+          count(logged.deviceLocks).c_str(), logged.way.c_str()));
     }
   }
   return StepOutcome::kContinue;

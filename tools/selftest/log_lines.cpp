@@ -46,6 +46,12 @@ std::string Hex32(int32_t value) {
 
 }  // namespace
 
+std::string DescribeLoggedCalls(const LoggedFrame& frame) {
+  if (frame.calls.empty() || frame.deviceLocks.empty()) return "";
+  return "; " + frame.calls + (frame.calls == "1" ? " runtime call, " : " runtime calls, ") +
+         frame.deviceLocks + (frame.deviceLocks == "1" ? " device lock" : " device locks");
+}
+
 bool ParseLogLine(const std::string& line, LogLine* parsed) {
   *parsed = LogLine{};
   const size_t timeEnd = line.find(' ');
@@ -112,6 +118,8 @@ LoggedFrame LoggedFrames::Frame(const std::string& shapeKey, int32_t answer) {
     get("answer", &frame.answer);
     get("failed", &frame.failed);
     get("status", &frame.status);
+    get("calls", &frame.calls);
+    get("device_locks", &frame.deviceLocks);
     const std::string* shape = LogValue(line, "shape");
     if (shape != nullptr) {
       shapeOfKey_[shapeKey] = *shape;

@@ -1,7 +1,8 @@
 // The plug-in's log as the self-test reads it back: lines of
 // `<time> <thread> event=<kind> key=value ...`, a value bare or in double
 // quotes with %XX for '"', '%' and control bytes; and which way each frame
-// was composed, from the `shape` and `failure` lines the frame wrote.
+// was composed, with its runtime calls and device locks, from the `shape`,
+// `failure` or `way` line the frame wrote.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +29,16 @@ struct LoggedFrame {
   std::string answer;  // "0x00000000" as logged, empty when unknown
   std::string failed;
   std::string status;
+  // The frame's runtime calls and its locks of surfaces in the device's
+  // memory, as logged; empty when the log does not say (a plug-in older
+  // than these counts).
+  std::string calls;
+  std::string deviceLocks;
 };
+
+// "; 812 runtime calls, 0 device locks" for a report's line about the
+// frame, empty when the log gave no counts.
+std::string DescribeLoggedCalls(const LoggedFrame& frame);
 
 // Follows a log as it grows. Frames of the same shape with an outcome the
 // log has had write no line; such a frame gets what the log said of its

@@ -176,7 +176,7 @@ bool CheckPair(const MultisampledDevice& d, bool refusing, const Plugin& plugin,
       job.log->AfterFrame(LogShapeKey(way, first.surface, pair.sideBySide ? &frame : nullptr, other,
                                       pair.sideBySide ? &secondRect : nullptr),
                           answer);
-  const std::string tail = "; composed " + logged.way;
+  const std::string tail = DescribeLoggedCalls(logged) + "; composed " + logged.way;
   SurfaceImage after;
   SurfaceImage otherAfter;
   if (!GetPixels(d.device, first.surface, &after, &why) ||

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -135,9 +136,19 @@ std::vector<std::string> TimeRow(const ChildRun& run, const std::string& kind,
   return {};
 }
 
-const char* const kTimeColumns[] = {"surface",   "device",   "format",           "whole",
-                                    "rows",      "plug-in",  "plug-in/whole",    "plug-in/rows",
-                                    "x-runtime", "baseline", "plug-in/baseline", "way"};
+const char* const kTimeColumns[] = {"surface",      "device",   "format",           "whole",
+                                    "rows",         "plug-in",  "plug-in/whole",    "plug-in/rows",
+                                    "x-runtime",    "baseline", "plug-in/baseline", "calls",
+                                    "device-locks", "way"};
+
+// The runtime calls and device locks a frame line names before its way, as
+// "; N runtime calls, M device locks"; empty strings when it names none.
+std::pair<std::string, std::string> LoggedCounts(const std::string& line) {
+  static const std::regex counts("; ([0-9]+) runtime calls?, ([0-9]+) device locks?; composed ");
+  std::smatch found;
+  if (!std::regex_search(line, found, counts)) return {"", ""};
+  return {found[1], found[2]};
+}
 
 // Every line but the last is a finding; the last counts them.
 void ExpectWellFormedReport(const ChildRun& run) {
@@ -244,10 +255,12 @@ TEST(Selftest, BuiltPluginPassesWithAndWithoutBandsAndWritesTheReferenceFrame) {
         EXPECT_EQ(line.find("; 0 copies within one surface refused"), std::string::npos) << line;
       }
     }
-    // Every frame line ends with the way its frame was composed.
+    // Every frame line ends with the way its frame was composed, after the
+    // runtime calls and device locks the log counted for it.
     for (const std::string& line : LinesStartingWith(run, "PASS frame ")) {
       const std::string ending = "; composed " + LastWord(line);
       EXPECT_EQ(line.substr(line.size() - std::min(line.size(), ending.size())), ending) << line;
+      EXPECT_NE(LoggedCounts(line).first, "") << line;
     }
     // Where the device offers a multisample type, its kinds are composed
     // with both eyes multisampled and with one plain, on both devices, and
@@ -286,6 +299,10 @@ TEST(Selftest, BuiltPluginPassesWithAndWithoutBandsAndWritesTheReferenceFrame) {
       const std::vector<std::string> frame = LinesStartingWith(run, label);
       ASSERT_EQ(frame.size(), 1u) << label;
       EXPECT_EQ(row.back(), LastWord(frame[0])) << device;
+      // The same shape to the log: the counts of the frame line.
+      const auto [calls, locks] = LoggedCounts(frame[0]);
+      EXPECT_EQ(row[row.size() - 3], calls) << device;
+      EXPECT_EQ(row[row.size() - 2], locks) << device;
     }
 
     std::vector<uint8_t> written;
@@ -330,6 +347,8 @@ TEST(Selftest, WayOfEachFrameIsReadFromThePluginsOwnLog) {
       const bool refusing = std::string(device) == "refusing";
       EXPECT_EQ(LastWord(lines[0]), inPlaceAccepted && !refusing ? "in-place" : "under-lock")
           << lines[0];
+      // Image surfaces are in system memory: no lock waits for the device.
+      EXPECT_EQ(LoggedCounts(lines[0]).second, "0") << lines[0];
     }
   }
 }
@@ -351,11 +370,14 @@ TEST(Selftest, LogOffLeavesTheLogOffAndEveryWayUnknown) {
   EXPECT_FALSE(LinesStartingWith(run, "PASS frame image-surface ").empty()) << run.out;
   for (const std::string& line : LinesStartingWith(run, "PASS frame ")) {
     EXPECT_EQ(LastWord(line), "unknown") << line;
+    EXPECT_EQ(LoggedCounts(line).first, "") << line;
   }
   for (const char* device : {"runtime", "refusing"}) {
     const std::vector<std::string> row = TimeRow(run, "image-surface", device);
-    ASSERT_FALSE(row.empty()) << run.out;
-    EXPECT_EQ(row.back(), "unknown") << device;
+    ASSERT_EQ(row.size(), std::size(kTimeColumns)) << run.out;
+    EXPECT_EQ(std::vector<std::string>(row.end() - 3, row.end()),
+              (std::vector<std::string>{"unknown", "unknown", "unknown"}))
+        << device;
   }
   ExpectNoOwnLogFolderLeft();
 }
@@ -529,11 +551,15 @@ TEST(LogLines, FramesTakeTheWayOfTheLineTheyWroteOrOfTheirShape) {
       t + "event=header format=1 plugin=0.13.0 exe=zqk-selftest pid=7\n" + t +
       "event=device device=0 adapter=0 description=\"Wine %22D3D%22 50%25\" type=hal\n" + t +
       "event=slot slot=1 answer=0x00000000 LeftOnTop=1 note=\"a%0Ab\" note=two\n" + t +
-      "event=shape shape=0 device=0 slot=1 way=in-place answer=0x00000000 us=120\n" + t +
+      "event=shape shape=0 device=0 slot=1 way=in-place answer=0x00000000 us=120 calls=812 " +
+      "device_locks=0\n" + t +
       "event=shape shape=1 device=1 slot=1 way=under-lock answer=0x00000000 us=90\n" + t +
       "event=bogus line without a key\n" + t +
-      "event=failure shape=1 frame=3 way=on-device answer=0x88760868 failed=LockRect " +
-      "status=0x8876086C\n" + t + "event=summary shape=0 frames=3 reason=periodic\n";
+      "event=failure shape=1 frame=3 way=on-device answer=0x88760868 calls=1 device_locks=1 " +
+      "failed=LockRect status=0x8876086C\n" + t +
+      "event=summary shape=0 frames=3 calls=2436 device_locks=0 reason=periodic\n" + t +
+      "event=way shape=0 frame=4 way=under-lock answer=0x00000000 calls=40 device_locks=2\n" + t +
+      "event=shape shape=2 device=0 slot=1 way=on-device answer=0x00000000 us=70\n";
   // Fed as the file grows: lines cut anywhere.
   LoggedFrames frames;
   size_t at = 0;
@@ -550,11 +576,13 @@ TEST(LogLines, FramesTakeTheWayOfTheLineTheyWroteOrOfTheirShape) {
   LoggedFrame f = frames.Frame("A", 0);
   EXPECT_EQ(f.way, "in-place");
   EXPECT_EQ(f.answer, "0x00000000");
+  EXPECT_EQ(DescribeLoggedCalls(f), "; 812 runtime calls, 0 device locks");
   feedLines(1);
   frames.Discard();  // another call's line
   EXPECT_EQ(frames.Frame("B", 0).way, "unknown");
   EXPECT_EQ(frames.Frame("A", 0).way, "in-place");  // a shape seen, the same answer
-  EXPECT_EQ(frames.Frame("A", 1).way, "unknown");   // an answer it has not logged
+  EXPECT_EQ(frames.Frame("A", 0).calls, "812");
+  EXPECT_EQ(frames.Frame("A", 1).way, "unknown");  // an answer it has not logged
   feedLines(1);
   EXPECT_EQ(frames.Frame("B", 0).way, "unknown");  // the bogus line is none
   feedLines(1);
@@ -562,9 +590,20 @@ TEST(LogLines, FramesTakeTheWayOfTheLineTheyWroteOrOfTheirShape) {
   EXPECT_EQ(f.way, "on-device");
   EXPECT_EQ(f.failed, "LockRect");
   EXPECT_EQ(f.status, "0x8876086C");
+  EXPECT_EQ(DescribeLoggedCalls(f), "; 1 runtime call, 1 device lock");
   EXPECT_EQ(frames.Frame("B", int32_t(0x88760868)).way, "on-device");
   feedLines(1);
   EXPECT_EQ(frames.Frame("C", 0).way, "unknown");  // a summary is no frame's
+  feedLines(1);
+  // A way line tells a later frame of a known shape, counts and all.
+  f = frames.Frame("A", 0);
+  EXPECT_EQ(f.way, "under-lock");
+  EXPECT_EQ(DescribeLoggedCalls(f), "; 40 runtime calls, 2 device locks");
+  feedLines(1);
+  // A plug-in older than the counts: the way alone.
+  f = frames.Frame("D", 0);
+  EXPECT_EQ(f.way, "on-device");
+  EXPECT_EQ(DescribeLoggedCalls(f), "");
 
   LogLine line;
   ASSERT_TRUE(
