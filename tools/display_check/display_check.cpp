@@ -1008,6 +1008,14 @@ int DisplayCheck::RunBench() {
                options_.slot, EyeOrderName(onDisk_.leftOnTop), BandsText(onDisk_).c_str(), w, h,
                FormatName(present_.BackBufferFormat), SamplesName(present_.MultiSampleType),
                runtime_.c_str(), plan.rounds, plan.blockFrames, plan.warmUp);
+  RECT client{};
+  GetClientRect(window_, &client);
+  if (uint32_t(client.right) != w || uint32_t(client.bottom) != h) {
+    std::fprintf(out_,
+                 "NOTE bench: the window's inside came out %ldx%ld, not the back buffer's size: "
+                 "each frame is presented scaled, at a cost of its own\n",
+                 long(client.right), long(client.bottom));
+  }
   std::fflush(out_);
 
   BenchTarget target;
