@@ -281,9 +281,9 @@ TEST_P(FramesInDeviceMemory, TakeNoLockThereAndMatchTheReference) {
                                   std::to_string(s.middle) + "/" + std::to_string(s.bottom);
         DefaultPoolLocks locks;
         ComposeAndCheck(real, host, c.first, c.second, back.Format, layout, s, label, &locks);
-        EXPECT_EQ(locks.taken, 0u)
-            << label << ": " << locks.taken << " locks taken of " << locks.calls
-            << " LockRect calls on surfaces in the device's memory";
+        EXPECT_EQ(locks.calls, 0u)
+            << label << ": " << locks.calls
+            << " LockRect calls on surfaces in the device's memory (" << locks.taken << " taken)";
       }
     }
   }
