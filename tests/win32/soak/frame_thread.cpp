@@ -188,6 +188,16 @@ void ComposePair(FrameThread* t, IDirect3DDevice8* device, D3DFORMAT format, con
         }
       }
     }
+    if (t->options->present) {
+      // The host shows every frame it has composed.
+      EnterStep(t, "in Present");
+      status = device->Present(nullptr, nullptr, nullptr, nullptr);
+      if (FAILED(status)) {
+        LoadFailed(t,
+                   Where(*t, pair.kind, pair.size) + ": Present failed with " + StatusText(status));
+        return;
+      }
+    }
     t->framesDone->fetch_add(1);
   }
 }

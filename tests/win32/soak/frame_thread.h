@@ -1,9 +1,9 @@
 // One of the soak's frame threads: a device of its own on a window of its
 // own, and frames composed through the plug-in on every kind and size in
-// turn for its own slot, checked against the reference frame; the device
-// Reset now and then, every surface of the thread released first. Between
-// two pairs of surfaces it holds nothing and stops there while the process
-// is measured.
+// turn for its own slot, checked against the reference frame, each frame
+// presented (unless the options say not); the device Reset now and then,
+// every surface of the thread released first. Between two pairs of
+// surfaces it holds nothing and stops there while the process is measured.
 #pragma once
 
 #include <windows.h>

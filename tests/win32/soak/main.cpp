@@ -361,15 +361,32 @@ int main(int argc, char** argv) {
   std::printf("answers-not-0 %" PRIu64 "\nresets %" PRIu64 "\nload-failures %" PRIu64 "\n",
               answersNotOk, resets, loadFailures);
   if (samples.size() >= 2) {
+    // A runtime may hold a frame's buffers for a while after the frame (a
+    // release queued to its own thread): a sample can catch them. What
+    // stays is the floor, so the growth is the lowest sample of the last
+    // third against the lowest of the first.
+    const size_t third = samples.size() / 3 > 0 ? samples.size() / 3 : 1;
+    const Sample* low = &samples.front();
+    const Sample* lowAtEnd = &samples.back();
+    uint64_t highest = 0;
+    for (size_t i = 0; i < samples.size(); ++i) {
+      const uint64_t bytes = samples[i].usage.committedPrivateBytes;
+      if (i < third && bytes < low->usage.committedPrivateBytes) low = &samples[i];
+      if (i >= samples.size() - third && bytes < lowAtEnd->usage.committedPrivateBytes) {
+        lowAtEnd = &samples[i];
+      }
+      if (bytes > highest) highest = bytes;
+    }
     const Sample& first = samples.front();
     const Sample& last = samples.back();
     const uint64_t framesSince = last.frames - first.frames;
     const int64_t growth =
-        int64_t(last.usage.committedPrivateBytes) - int64_t(first.usage.committedPrivateBytes);
+        int64_t(lowAtEnd->usage.committedPrivateBytes) - int64_t(low->usage.committedPrivateBytes);
     const double hours = (last.seconds - first.seconds) / 3600.0;
-    std::printf("frames-after-warm-up %" PRIu64 "\n", framesSince);
+    std::printf("samples %zu\nframes-after-warm-up %" PRIu64 "\n", samples.size(), framesSince);
     std::printf("private-bytes-after-warm-up %" PRIu64 "\nprivate-bytes-at-end %" PRIu64 "\n",
-                first.usage.committedPrivateBytes, last.usage.committedPrivateBytes);
+                low->usage.committedPrivateBytes, lowAtEnd->usage.committedPrivateBytes);
+    std::printf("private-bytes-highest %" PRIu64 "\n", highest);
     std::printf("private-growth-bytes %" PRId64 "\n", growth);
     std::printf("private-growth-per-frame %.2f\n",
                 framesSince == 0 ? 0.0 : double(growth) / double(framesSince));

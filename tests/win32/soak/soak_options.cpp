@@ -31,7 +31,8 @@ uint32_t WarmUpSeconds(const SoakOptions& options) {
 const char* const kSoakUsage =
     "usage: zqk_soak [options]\n"
     "Composes frames through ZQK60OU_DD8.dll on every surface kind and size from\n"
-    "several threads, each with its own device and slot, while another thread\n"
+    "several threads, each with its own device and slot and presenting after each\n"
+    "frame as a host does, while another thread\n"
     "re-initialises the slots and each device is Reset now and then; checks the\n"
     "frames against the reference frame and prints what grew in the process.\n"
     "  --seconds N          run for N seconds (default 20)\n"
@@ -43,6 +44,8 @@ const char* const kSoakUsage =
     "                       managed-texture, multisampled-pair\n"
     "  --sizes WxH,WxH      frame sizes (default 320x240,333x257,640x480,1920x1080)\n"
     "  --without-plugin     the same load with no hook called and the DLL not loaded\n"
+    "  --no-present         no Present after each frame (DXVK then keeps what a\n"
+    "                       frame's copies into multisampled surfaces used)\n"
     "  --plugin PATH        the DLL (default ZQK60OU_DD8.dll beside the program)\n"
     "  --reset-every N      seconds between Resets of each device (default 10)\n"
     "  --reinit-every MS    milliseconds between re-initialisations (default 50)\n"
@@ -98,6 +101,10 @@ bool ParseSoakOptions(int argc, const char* const* argv, SoakOptions* options, s
     }
     if (name == "--without-plugin") {
       options->withPlugin = false;
+      continue;
+    }
+    if (name == "--no-present") {
+      options->present = false;
       continue;
     }
     struct Number {

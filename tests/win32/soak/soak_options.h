@@ -39,6 +39,7 @@ struct SoakOptions {
   std::vector<SoakKind> kinds;  // every kind when empty
   std::vector<SoakSize> sizes;  // kDefaultSizes when empty
   bool withPlugin = true;       // false: the same load, no hook called, the DLL not loaded
+  bool present = true;          // false: no Present after a frame
   std::string pluginPath;       // ZQK60OU_DD8.dll beside the program when empty
   uint32_t resetSeconds = 10;   // between Resets of each device
   uint32_t reinitMilliseconds = 50;
