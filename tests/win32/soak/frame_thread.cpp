@@ -1,0 +1,262 @@
+#include "tests/win32/soak/frame_thread.h"
+
+// windows.h first: the Direct3D 8 header relies on its types.
+#include <d3d8.h>
+
+#include "tools/selftest/d3d_status.h"
+#include "tools/selftest/pixel_rows.h"
+#include "tools/selftest/surface_kinds.h"
+
+namespace {
+
+// Frames composed on each pair before it is released: the host's surfaces
+// live for more than one frame.
+constexpr uint32_t kFramesPerPair = 3;
+// Frames above this many pixels are checked one in kLargeFrameSample, to
+// keep the readbacks from taking most of the run; smaller ones all.
+constexpr uint64_t kCheckedEveryFramePixels = 640 * 480;
+constexpr uint64_t kLargeFrameSample = 4;
+constexpr size_t kMessagesKept = 20;
+
+void EnterStep(FrameThread* t, const char* step) {
+  t->progress.step.store(step);
+  t->progress.steps.fetch_add(1);
+}
+
+void Note(FrameThread* t, const std::string& message) {
+  if (t->messages.size() < kMessagesKept) t->messages.push_back(message);
+}
+
+void LoadFailed(FrameThread* t, const std::string& what) {
+  ++t->loadFailures;
+  Note(t, what);
+}
+
+std::string Where(const FrameThread& t, SoakKind kind, const SoakSize& size) {
+  return "thread " + std::to_string(t.index) + " (slot " + std::to_string(t.slot) + "), " +
+         SoakKindName(kind) + " " + std::to_string(size.width) + "x" + std::to_string(size.height);
+}
+
+// A multithreaded device on a window of this thread's, its back buffer
+// small: the frames are composed on surfaces of their own.
+IDirect3DDevice8* CreateThreadDevice(HWND* window, D3DPRESENT_PARAMETERS* parameters) {
+  *window = CreateWindowA("STATIC", "zqk-soak", WS_OVERLAPPEDWINDOW, 0, 0, 64, 48, nullptr, nullptr,
+                          GetModuleHandleA(nullptr), nullptr);
+  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
+  if (*window == nullptr || d3d == nullptr) {
+    if (d3d != nullptr) d3d->Release();
+    return nullptr;
+  }
+  D3DDISPLAYMODE mode{};
+  d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode);
+  *parameters = D3DPRESENT_PARAMETERS{};
+  parameters->BackBufferWidth = 64;
+  parameters->BackBufferHeight = 48;
+  parameters->BackBufferFormat = mode.Format;
+  parameters->BackBufferCount = 1;
+  parameters->SwapEffect = D3DSWAPEFFECT_DISCARD;
+  parameters->hDeviceWindow = *window;
+  parameters->Windowed = TRUE;
+  D3DPRESENT_PARAMETERS asked = *parameters;
+  IDirect3DDevice8* device = nullptr;
+  if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, *window,
+                               D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED,
+                               &asked, &device))) {
+    device = nullptr;
+  }
+  d3d->Release();
+  return device;
+}
+
+HRESULT CreatePairSurface(IDirect3DDevice8* device, SoakKind kind, D3DFORMAT format,
+                          const SoakSize& size, OwnedSurface* out) {
+  switch (kind) {
+    case SoakKind::kImage:
+      return CreateSurface(device, SurfaceKind::kImage, format, size.width, size.height, out);
+    case SoakKind::kRenderTarget:
+      return CreateSurface(device, SurfaceKind::kRenderTarget, format, size.width, size.height,
+                           out);
+    case SoakKind::kLockableRenderTarget:
+      return CreateSurface(device, SurfaceKind::kLockableRenderTarget, format, size.width,
+                           size.height, out);
+    case SoakKind::kRenderTargetTexture:
+      return CreateSurface(device, SurfaceKind::kRenderTargetTexture, format, size.width,
+                           size.height, out);
+    case SoakKind::kManagedTexture:
+      return CreateSurface(device, SurfaceKind::kManagedTexture, format, size.width, size.height,
+                           out);
+    case SoakKind::kMultisampledPair:
+      ReleaseSurface(out);
+      return device->CreateRenderTarget(size.width, size.height, format, D3DMULTISAMPLE_4_SAMPLES,
+                                        FALSE, &out->surface);
+  }
+  return D3DERR_INVALIDCALL;
+}
+
+// Tightly packed rows of hashed bytes.
+SurfaceImage Pattern(D3DFORMAT format, const SoakSize& size, uint32_t seed) {
+  const uint32_t bytes = FormatBytes(format);
+  SurfaceImage image{std::vector<uint8_t>(size_t(size.width) * size.height * bytes),
+                     int32_t(size.width * bytes), bytes};
+  for (size_t i = 0; i < image.bytes.size(); ++i) {
+    uint32_t h = seed * 0x9E3779B1u ^ static_cast<uint32_t>(i) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    image.bytes[i] = static_cast<uint8_t>(h >> 24);
+  }
+  return image;
+}
+
+// First row where a pixel's colour bits differ; -1 when none does.
+int64_t FirstWrongRow(const SurfaceImage& actual, const SurfaceImage& expected,
+                      const SoakSize& size, uint32_t colourBits) {
+  if (actual.bytes.size() != expected.bytes.size() || actual.pitch != expected.pitch) return 0;
+  for (uint32_t y = 0; y < size.height; ++y) {
+    for (uint32_t x = 0; x < size.width; ++x) {
+      if (((PixelAt(actual, x, y) ^ PixelAt(expected, x, y)) & colourBits) != 0) return y;
+    }
+  }
+  return -1;
+}
+
+struct Pair {
+  SoakKind kind;
+  SoakSize size;
+  KindFigures* figures;
+};
+
+// Composes kFramesPerPair frames on a new pair of surfaces of the kind and
+// size, then releases them. New pixels go in before the first frame and
+// before each frame checked; the others compose what the last one left.
+void ComposePair(FrameThread* t, IDirect3DDevice8* device, D3DFORMAT format, const Pair& pair) {
+  t->progress.width.store(pair.size.width);
+  t->progress.height.store(pair.size.height);
+  t->progress.kind.store(static_cast<int32_t>(pair.kind));
+  EnterStep(t, "creating the surfaces");
+  OwnedSurface first;
+  OwnedSurface second;
+  HRESULT status = CreatePairSurface(device, pair.kind, format, pair.size, &first);
+  if (SUCCEEDED(status)) status = CreatePairSurface(device, pair.kind, format, pair.size, &second);
+  if (FAILED(status)) {
+    LoadFailed(t, Where(*t, pair.kind, pair.size) + ": no surfaces: " + StatusText(status));
+    return;
+  }
+  const uint64_t pixels = uint64_t{pair.size.width} * pair.size.height;
+  const Rect frame{0, 0, int32_t(pair.size.width), int32_t(pair.size.height)};
+  std::string why;
+  for (uint32_t i = 0; i < kFramesPerPair && !t->stop->load(); ++i) {
+    KindFigures& figures = *pair.figures;
+    const uint64_t number = figures.frames++;
+    t->progress.frame.fetch_add(1);
+    const bool checked = pixels <= kCheckedEveryFramePixels || number % kLargeFrameSample == 0;
+    const uint32_t seed = static_cast<uint32_t>(t->progress.frame.load() * 2 + t->index);
+    SurfaceImage firstPixels;
+    SurfaceImage secondPixels;
+    if (checked || i == 0) {
+      firstPixels = Pattern(format, pair.size, seed);
+      secondPixels = Pattern(format, pair.size, seed + 1);
+      EnterStep(t, "writing the first eye");
+      const bool written = PutPixels(device, first.surface, firstPixels, &why);
+      EnterStep(t, "writing the second eye");
+      if (!written || !PutPixels(device, second.surface, secondPixels, &why)) {
+        LoadFailed(t, Where(*t, pair.kind, pair.size) + ": " + why);
+        return;
+      }
+    }
+    if (t->preDisplay != nullptr) {
+      EnterStep(t, "in PreDisplay");
+      ++t->answers[t->preDisplay(0, t->slot, reinterpret_cast<PlatformDevice*>(device),
+                                 reinterpret_cast<PlatformSurface*>(first.surface),
+                                 reinterpret_cast<PlatformSurface*>(second.surface))];
+    }
+    if (checked) {
+      EnterStep(t, "reading the frame back");
+      SurfaceImage after;
+      if (!GetPixels(device, first.surface, &after, &why)) {
+        LoadFailed(t, Where(*t, pair.kind, pair.size) + ": " + why);
+        return;
+      }
+      ++figures.checked;
+      if (t->preDisplay != nullptr) {
+        const SurfaceImage expected =
+            ReferenceOverUnder(firstPixels, frame, secondPixels, frame, t->settings, true);
+        const int64_t row = FirstWrongRow(after, expected, pair.size, FormatColourBits(format));
+        if (row != -1) {
+          ++figures.wrong;
+          Note(t, Where(*t, pair.kind, pair.size) + ": frame " + std::to_string(number) +
+                      " wrong from row " + std::to_string(row));
+        }
+      }
+    }
+    if (t->options->present) {
+      // The host shows every frame it has composed.
+      EnterStep(t, "in Present");
+      status = device->Present(nullptr, nullptr, nullptr, nullptr);
+      if (FAILED(status)) {
+        LoadFailed(t,
+                   Where(*t, pair.kind, pair.size) + ": Present failed with " + StatusText(status));
+        return;
+      }
+    }
+    t->framesDone->fetch_add(1);
+  }
+}
+
+void PumpMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+}
+
+void StopIfAsked(FrameThread* t) {
+  if (!t->pause->asked.load()) return;
+  EnterStep(t, "stopped for a measurement");
+  t->pause->quiet.fetch_add(1);
+  WaitForSingleObject(t->pause->resume, INFINITE);
+  t->pause->quiet.fetch_sub(1);
+}
+
+}  // namespace
+
+DWORD WINAPI RunFrameThread(void* parameter) {
+  FrameThread* t = static_cast<FrameThread*>(parameter);
+  const SoakOptions& options = *t->options;
+  t->figures.assign(options.kinds.size(), std::vector<KindFigures>(options.sizes.size()));
+  EnterStep(t, "creating the device");
+  HWND window = nullptr;
+  D3DPRESENT_PARAMETERS parameters{};
+  IDirect3DDevice8* device = CreateThreadDevice(&window, &parameters);
+  if (device == nullptr) {
+    LoadFailed(t, "thread " + std::to_string(t->index) + ": no device");
+  } else {
+    const D3DFORMAT format = parameters.BackBufferFormat;
+    ULONGLONG nextReset = GetTickCount64() + uint64_t{options.resetSeconds} * 1000;
+    while (!t->stop->load()) {
+      for (size_t k = 0; k < options.kinds.size() && !t->stop->load(); ++k) {
+        for (size_t s = 0; s < options.sizes.size() && !t->stop->load(); ++s) {
+          t->progress.kind.store(-1);
+          PumpMessages();
+          StopIfAsked(t);
+          if (GetTickCount64() >= nextReset) {
+            EnterStep(t, "in Reset");
+            D3DPRESENT_PARAMETERS again = parameters;
+            const HRESULT status = device->Reset(&again);
+            if (FAILED(status)) {
+              LoadFailed(t, "thread " + std::to_string(t->index) + ": Reset failed with " +
+                                StatusText(status));
+            }
+            ++t->resets;
+            nextReset = GetTickCount64() + uint64_t{options.resetSeconds} * 1000;
+          }
+          ComposePair(t, device, format,
+                      Pair{options.kinds[k], options.sizes[s], &t->figures[k][s]});
+        }
+      }
+    }
+    EnterStep(t, "releasing the device");
+    device->Release();
+  }
+  if (window != nullptr) DestroyWindow(window);
+  EnterStep(t, "ended");
+  t->pause->quiet.fetch_add(1);
+  return 0;
+}
