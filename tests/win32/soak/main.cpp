@@ -98,9 +98,7 @@ DWORD WINAPI RunReinitThread(void* parameter) {
   while (!t->stop->load()) {
     if (t->pause->asked.load()) {
       t->progress.step.store("stopped for a measurement");
-      t->pause->quiet.fetch_add(1);
-      WaitForSingleObject(t->pause->resume, INFINITE);
-      t->pause->quiet.fetch_sub(1);
+      StopForMeasurement(t->pause);
     }
     for (uint32_t slot = 0; slot < t->slots && t->postInitialize != nullptr; ++slot) {
       t->progress.step.store("in PostInitialize");
@@ -180,6 +178,11 @@ Sample MeasureQuietly(MeasurementPause* pause, uint32_t participants, std::vecto
   Sample sample{double(GetTickCount64() - start) / 1000.0, frames.load(), MeasureProcessUsage()};
   pause->asked.store(false);
   SetEvent(pause->resume);
+  // Every thread on its way again before the next pause can be asked.
+  while (pause->stopped.load() != 0) {
+    Sleep(1);
+    CheckProgress(watched, options.stallSeconds);
+  }
   std::printf("sample seconds %.1f frames %" PRIu64 " private-bytes %" PRIu64 " handles %u\n",
               sample.seconds, sample.frames, sample.usage.committedPrivateBytes,
               sample.usage.handles);
