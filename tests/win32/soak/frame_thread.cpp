@@ -210,12 +210,18 @@ void PumpMessages() {
 void StopIfAsked(FrameThread* t) {
   if (!t->pause->asked.load()) return;
   EnterStep(t, "stopped for a measurement");
-  t->pause->quiet.fetch_add(1);
-  WaitForSingleObject(t->pause->resume, INFINITE);
-  t->pause->quiet.fetch_sub(1);
+  StopForMeasurement(t->pause);
 }
 
 }  // namespace
+
+void StopForMeasurement(MeasurementPause* pause) {
+  pause->stopped.fetch_add(1);
+  pause->quiet.fetch_add(1);
+  WaitForSingleObject(pause->resume, INFINITE);
+  pause->quiet.fetch_sub(1);
+  pause->stopped.fetch_sub(1);
+}
 
 DWORD WINAPI RunFrameThread(void* parameter) {
   FrameThread* t = static_cast<FrameThread*>(parameter);

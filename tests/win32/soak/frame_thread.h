@@ -28,14 +28,18 @@ struct ThreadProgress {
   std::atomic<uint64_t> frame{0};  // the thread's frames begun
 };
 
-// The threads' meeting point for a measurement: while `asked`, each frame
-// thread stops between two pairs and counts itself in `quiet` (a thread
-// that has ended stays counted) until `resume` is set.
+// The threads' meeting point for a measurement: while `asked`, each thread
+// stops between two steps and counts itself in `quiet` and `stopped` until
+// `resume` is set; a thread that has ended stays counted in `quiet`.
 struct MeasurementPause {
   std::atomic<bool> asked{false};
   std::atomic<uint32_t> quiet{0};
+  std::atomic<uint32_t> stopped{0};
   HANDLE resume = nullptr;  // manual-reset event
 };
+
+// Waits there while a measurement is asked for.
+void StopForMeasurement(MeasurementPause* pause);
 
 struct KindFigures {
   uint64_t frames = 0;

@@ -98,9 +98,7 @@ DWORD WINAPI RunReinitThread(void* parameter) {
   while (!t->stop->load()) {
     if (t->pause->asked.load()) {
       t->progress.step.store("stopped for a measurement");
-      t->pause->quiet.fetch_add(1);
-      WaitForSingleObject(t->pause->resume, INFINITE);
-      t->pause->quiet.fetch_sub(1);
+      StopForMeasurement(t->pause);
     }
     for (uint32_t slot = 0; slot < t->slots && t->postInitialize != nullptr; ++slot) {
       t->progress.step.store("in PostInitialize");
@@ -180,6 +178,11 @@ Sample MeasureQuietly(MeasurementPause* pause, uint32_t participants, std::vecto
   Sample sample{double(GetTickCount64() - start) / 1000.0, frames.load(), MeasureProcessUsage()};
   pause->asked.store(false);
   SetEvent(pause->resume);
+  // Every thread on its way again before the next pause can be asked.
+  while (pause->stopped.load() != 0) {
+    Sleep(1);
+    CheckProgress(watched, options.stallSeconds);
+  }
   std::printf("sample seconds %.1f frames %" PRIu64 " private-bytes %" PRIu64 " handles %u\n",
               sample.seconds, sample.frames, sample.usage.committedPrivateBytes,
               sample.usage.handles);
@@ -360,7 +363,10 @@ int main(int argc, char** argv) {
               AnswersText(answers).c_str(), reinit.calls, AnswersText(reinit.answers).c_str());
   std::printf("answers-not-0 %" PRIu64 "\nresets %" PRIu64 "\nload-failures %" PRIu64 "\n",
               answersNotOk, resets, loadFailures);
-  if (samples.size() >= 2) {
+  // Two measurements say nothing of a trend: the growth needs three (a run
+  // of 20 s after the warm-up).
+  std::printf("samples %zu\n", samples.size());
+  if (samples.size() >= 3) {
     // A runtime may hold a frame's buffers for a while after the frame (a
     // release queued to its own thread): a sample can catch them. What
     // stays is the floor, so the growth is the lowest sample of the last
@@ -383,7 +389,7 @@ int main(int argc, char** argv) {
     const int64_t growth =
         int64_t(lowAtEnd->usage.committedPrivateBytes) - int64_t(low->usage.committedPrivateBytes);
     const double hours = (last.seconds - first.seconds) / 3600.0;
-    std::printf("samples %zu\nframes-after-warm-up %" PRIu64 "\n", samples.size(), framesSince);
+    std::printf("frames-after-warm-up %" PRIu64 "\n", framesSince);
     std::printf("private-bytes-after-warm-up %" PRIu64 "\nprivate-bytes-at-end %" PRIu64 "\n",
                 low->usage.committedPrivateBytes, lowAtEnd->usage.committedPrivateBytes);
     std::printf("private-bytes-highest %" PRIu64 "\n", highest);
