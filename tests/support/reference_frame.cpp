@@ -45,3 +45,15 @@ SurfaceImage ReferenceOverUnder(const SurfaceImage& first, const Rect& firstRect
   }
   return out;
 }
+
+SurfaceImage HashedImage(uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t seed) {
+  SurfaceImage image{std::vector<uint8_t>(size_t(width) * height * bytesPerPixel),
+                     int32_t(width * bytesPerPixel), bytesPerPixel};
+  for (size_t i = 0; i < image.bytes.size(); ++i) {
+    uint32_t h = seed * 0x9E3779B1u ^ static_cast<uint32_t>(i) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    image.bytes[i] = static_cast<uint8_t>(h >> 24);
+  }
+  return image;
+}

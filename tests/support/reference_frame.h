@@ -16,6 +16,11 @@ struct SurfaceImage {
   uint32_t bytesPerPixel;
 };
 
+// Tightly packed rows of hashed bytes for a `width` x `height` picture of
+// `bytesPerPixel`-byte pixels: no row or column of it looks like another,
+// so a row copied from the wrong place shows.
+SurfaceImage HashedImage(uint32_t width, uint32_t height, uint32_t bytesPerPixel, uint32_t seed);
+
 struct FrameSettings {
   uint32_t leftOnTop;
   uint32_t top;

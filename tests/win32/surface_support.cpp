@@ -27,16 +27,7 @@ IDirect3DDevice8* LockableBackBufferDevice() {
 D3DPRESENT_PARAMETERS LockableBackBufferParameters() { return g_parameters; }
 
 SurfaceImage PatternPixels(D3DFORMAT format, UINT width, UINT height, uint32_t seed) {
-  const uint32_t bytes = StorageBytesPerPixel(format);
-  SurfaceImage image{std::vector<uint8_t>(size_t(width) * height * bytes), int32_t(width * bytes),
-                     bytes};
-  for (size_t i = 0; i < image.bytes.size(); ++i) {
-    uint32_t h = seed * 0x9E3779B1u ^ static_cast<uint32_t>(i) * 0x85EBCA77u;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    image.bytes[i] = static_cast<uint8_t>(h >> 24);
-  }
-  return image;
+  return HashedImage(width, height, StorageBytesPerPixel(format), seed);
 }
 
 void WritePixels(IDirect3DDevice8* device, IDirect3DSurface8* surface, const SurfaceImage& pixels) {

@@ -95,16 +95,7 @@ HRESULT CreatePairSurface(IDirect3DDevice8* device, SoakKind kind, D3DFORMAT for
 
 // Tightly packed rows of hashed bytes.
 SurfaceImage Pattern(D3DFORMAT format, const SoakSize& size, uint32_t seed) {
-  const uint32_t bytes = FormatBytes(format);
-  SurfaceImage image{std::vector<uint8_t>(size_t(size.width) * size.height * bytes),
-                     int32_t(size.width * bytes), bytes};
-  for (size_t i = 0; i < image.bytes.size(); ++i) {
-    uint32_t h = seed * 0x9E3779B1u ^ static_cast<uint32_t>(i) * 0x85EBCA77u;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    image.bytes[i] = static_cast<uint8_t>(h >> 24);
-  }
-  return image;
+  return HashedImage(size.width, size.height, FormatBytes(format), seed);
 }
 
 // First row where a pixel's colour bits differ; -1 when none does.
