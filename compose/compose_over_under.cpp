@@ -103,39 +103,45 @@ struct BandWork {
 
 bool InDeviceMemory(const SurfaceDesc& desc) { return desc.pool == PLATFORM_POOL_DEFAULT; }
 
-// The second image written again after a copy of it was refused, the first
-// image being in place already: by the processor where neither surface is
-// in the device's memory, else by the copies PrepareSecondImageCopy picks,
-// each tried before the other.
-CompositionOutcome RewriteSecondImage(const FrameJob& job, ComposeReport* report) {
+// The second image written by the processor, from under a lock of the
+// second surface into one of the first.
+bool RewriteSecondImageUnderLocks(const FrameJob& job, ComposeReport* report) {
   const uint32_t bytesPerPixel = BytesPerPixel(job.firstDesc.format);
-  const bool lockFirst = !InDeviceMemory(job.firstDesc) && !InDeviceMemory(job.secondDesc);
-  for (uint32_t attempt = 0; attempt < 2; ++attempt) {
-    if ((attempt == 0) == lockFirst) {
-      LockedPixels into{};
-      LockedPixels from{};
-      if (bytesPerPixel == 0 ||
-          !LockPixelsForReading(job.second, job.secondDesc.pool, bytesPerPixel, &from, report)) {
-        continue;
-      }
-      const bool locked = LockPixels(job.first, job.firstDesc.pool, bytesPerPixel, &into, report);
-      if (locked) {
-        CopyMappedRowsOnCpu(from, job.rows.second, into, job.rows, job.rows.secondStart,
-                            job.rows.secondEnd);
-        ReportedUnlock(report, job.first);
-      }
-      ReportedUnlock(report, job.second);
-      if (locked) return COMPOSED;
-    } else {
-      SecondImageCopy copy{};
-      const bool written = PrepareSecondImageCopy(job.device, job.firstDesc, job.second,
-                                                  job.secondDesc, job.rows, &copy, report) &&
-                           WriteSecondImageCopy(job.device, job.first, job.rows, copy, report);
-      ReleaseSecondImageCopy(&copy, report);
-      if (written) return COMPOSED;
-    }
+  LockedPixels into{};
+  LockedPixels from{};
+  if (bytesPerPixel == 0 ||
+      !LockPixelsForReading(job.second, job.secondDesc.pool, bytesPerPixel, &from, report)) {
+    return false;
   }
-  return COMPOSE_FAILED;
+  const bool locked = LockPixels(job.first, job.firstDesc.pool, bytesPerPixel, &into, report);
+  if (locked) {
+    CopyMappedRowsOnCpu(from, job.rows.second, into, job.rows, job.rows.secondStart,
+                        job.rows.secondEnd);
+    ReportedUnlock(report, job.first);
+  }
+  ReportedUnlock(report, job.second);
+  return locked;
+}
+
+// The second image written by the copies PrepareSecondImageCopy picks.
+bool RewriteSecondImageByCopies(const FrameJob& job, ComposeReport* report) {
+  SecondImageCopy copy{};
+  const bool written = PrepareSecondImageCopy(job.device, job.firstDesc, job.second, job.secondDesc,
+                                              job.rows, &copy, report) &&
+                       WriteSecondImageCopy(job.device, job.first, job.rows, copy, report);
+  ReleaseSecondImageCopy(&copy, report);
+  return written;
+}
+
+// The second image written again after a copy of it was refused, the first
+// image being in place already: by the processor first where neither
+// surface is in the device's memory, else by copies first.
+CompositionOutcome RewriteSecondImage(const FrameJob& job, ComposeReport* report) {
+  const bool written =
+      !InDeviceMemory(job.firstDesc) && !InDeviceMemory(job.secondDesc)
+          ? RewriteSecondImageUnderLocks(job, report) || RewriteSecondImageByCopies(job, report)
+          : RewriteSecondImageByCopies(job, report) || RewriteSecondImageUnderLocks(job, report);
+  return written ? COMPOSED : COMPOSE_FAILED;
 }
 
 // The frame in place: the rows copied within the first surface, one a call.

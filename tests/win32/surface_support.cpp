@@ -42,17 +42,6 @@ SurfaceImage ReadPixels(IDirect3DDevice8* device, IDirect3DSurface8* surface) {
   return pixels;
 }
 
-int64_t FirstDifferentPixelRow(const SurfaceImage& actual, const SurfaceImage& expected, UINT width,
-                               UINT height, uint32_t colourBits) {
-  if (actual.bytes.size() != expected.bytes.size() || actual.pitch != expected.pitch) return 0;
-  for (UINT y = 0; y < height; ++y) {
-    for (UINT x = 0; x < width; ++x) {
-      if (((PixelAt(actual, x, y) ^ PixelAt(expected, x, y)) & colourBits) != 0) return y;
-    }
-  }
-  return -1;
-}
-
 ULONG ReferenceCount(IUnknown* object) {
   object->AddRef();
   return object->Release();

@@ -1,7 +1,7 @@
 // What the Windows tests add to the self-test's kinds of surface: a device
-// whose back buffer locks, patterned pixels, pixels moved in and out of a
-// surface failing the calling test on error, and frames compared by the bits
-// that hold colour.
+// whose back buffer locks, patterned pixels, and pixels moved in and out of a
+// surface failing the calling test on error (frames are compared with
+// FirstDifferentPixelRow, tools/selftest/pixel_rows.h).
 #pragma once
 
 #include <windows.h>
@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "tests/support/reference_frame.h"
+#include "tools/selftest/pixel_rows.h"
 #include "tools/selftest/surface_kinds.h"
 
 // A second device, on its own hidden window, created once per process with
@@ -29,11 +30,6 @@ SurfaceImage PatternPixels(D3DFORMAT format, UINT width, UINT height, uint32_t s
 // PutPixels and GetPixels, failing the calling test on error.
 void WritePixels(IDirect3DDevice8* device, IDirect3DSurface8* surface, const SurfaceImage& pixels);
 SurfaceImage ReadPixels(IDirect3DDevice8* device, IDirect3DSurface8* surface);
-
-// First row of a `width`-pixel frame where a pixel's `colourBits` differ;
-// -1 when none does.
-int64_t FirstDifferentPixelRow(const SurfaceImage& actual, const SurfaceImage& expected, UINT width,
-                               UINT height, uint32_t colourBits);
 
 // The object's reference count, left as it was.
 ULONG ReferenceCount(IUnknown* object);

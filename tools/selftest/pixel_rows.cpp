@@ -46,6 +46,17 @@ uint32_t PixelAt(const SurfaceImage& image, uint32_t x, uint32_t y) {
   return value;
 }
 
+int64_t FirstDifferentPixelRow(const SurfaceImage& actual, const SurfaceImage& expected,
+                               uint32_t width, uint32_t height, uint32_t colourBits) {
+  if (actual.bytes.size() != expected.bytes.size() || actual.pitch != expected.pitch) return 0;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; ++x) {
+      if (((PixelAt(actual, x, y) ^ PixelAt(expected, x, y)) & colourBits) != 0) return y;
+    }
+  }
+  return -1;
+}
+
 SurfaceImage EncodePicture(const RgbImage& picture, D3DFORMAT format) {
   const uint32_t bytes = FormatBytes(format);
   SurfaceImage image{std::vector<uint8_t>(size_t(picture.width) * picture.height * bytes),

@@ -26,6 +26,11 @@ uint32_t FormatColourBits(D3DFORMAT format);
 // Pixel `x` of row `y`, little-endian.
 uint32_t PixelAt(const SurfaceImage& image, uint32_t x, uint32_t y);
 
+// First row of a `width`-pixel frame where a pixel's `colourBits` differ;
+// 0 for pictures of different sizes, -1 when none does.
+int64_t FirstDifferentPixelRow(const SurfaceImage& actual, const SurfaceImage& expected,
+                               uint32_t width, uint32_t height, uint32_t colourBits);
+
 // `picture` in `format` (each channel's top bits, as the plug-in's own
 // encoding), rows of width x FormatBytes bytes.
 SurfaceImage EncodePicture(const RgbImage& picture, D3DFORMAT format);

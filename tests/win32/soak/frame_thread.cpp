@@ -98,18 +98,6 @@ SurfaceImage Pattern(D3DFORMAT format, const SoakSize& size, uint32_t seed) {
   return HashedImage(size.width, size.height, FormatBytes(format), seed);
 }
 
-// First row where a pixel's colour bits differ; -1 when none does.
-int64_t FirstWrongRow(const SurfaceImage& actual, const SurfaceImage& expected,
-                      const SoakSize& size, uint32_t colourBits) {
-  if (actual.bytes.size() != expected.bytes.size() || actual.pitch != expected.pitch) return 0;
-  for (uint32_t y = 0; y < size.height; ++y) {
-    for (uint32_t x = 0; x < size.width; ++x) {
-      if (((PixelAt(actual, x, y) ^ PixelAt(expected, x, y)) & colourBits) != 0) return y;
-    }
-  }
-  return -1;
-}
-
 struct Pair {
   SoakKind kind;
   SoakSize size;
@@ -171,7 +159,8 @@ void ComposePair(FrameThread* t, IDirect3DDevice8* device, D3DFORMAT format, con
       if (t->preDisplay != nullptr) {
         const SurfaceImage expected =
             ReferenceOverUnder(firstPixels, frame, secondPixels, frame, t->settings, true);
-        const int64_t row = FirstWrongRow(after, expected, pair.size, FormatColourBits(format));
+        const int64_t row = FirstDifferentPixelRow(after, expected, pair.size.width,
+                                                   pair.size.height, FormatColourBits(format));
         if (row != -1) {
           ++figures.wrong;
           Note(t, Where(*t, pair.kind, pair.size) + ": frame " + std::to_string(number) +
