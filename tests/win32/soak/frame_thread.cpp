@@ -70,27 +70,13 @@ IDirect3DDevice8* CreateThreadDevice(HWND* window, D3DPRESENT_PARAMETERS* parame
 
 HRESULT CreatePairSurface(IDirect3DDevice8* device, SoakKind kind, D3DFORMAT format,
                           const SoakSize& size, OwnedSurface* out) {
-  switch (kind) {
-    case SoakKind::kImage:
-      return CreateSurface(device, SurfaceKind::kImage, format, size.width, size.height, out);
-    case SoakKind::kRenderTarget:
-      return CreateSurface(device, SurfaceKind::kRenderTarget, format, size.width, size.height,
-                           out);
-    case SoakKind::kLockableRenderTarget:
-      return CreateSurface(device, SurfaceKind::kLockableRenderTarget, format, size.width,
-                           size.height, out);
-    case SoakKind::kRenderTargetTexture:
-      return CreateSurface(device, SurfaceKind::kRenderTargetTexture, format, size.width,
-                           size.height, out);
-    case SoakKind::kManagedTexture:
-      return CreateSurface(device, SurfaceKind::kManagedTexture, format, size.width, size.height,
-                           out);
-    case SoakKind::kMultisampledPair:
-      ReleaseSurface(out);
-      return device->CreateRenderTarget(size.width, size.height, format, D3DMULTISAMPLE_4_SAMPLES,
-                                        FALSE, &out->surface);
+  SurfaceKind plain{};
+  if (PlainSurfaceKind(kind, &plain)) {
+    return CreateSurface(device, plain, format, size.width, size.height, out);
   }
-  return D3DERR_INVALIDCALL;
+  ReleaseSurface(out);
+  return device->CreateRenderTarget(size.width, size.height, format, D3DMULTISAMPLE_4_SAMPLES,
+                                    FALSE, &out->surface);
 }
 
 // Tightly packed rows of hashed bytes.

@@ -144,7 +144,7 @@ void CheckProgress(std::vector<Watched>* watched, uint32_t stallSeconds) {
     if (now - w.lastChange < uint64_t{stallSeconds} * 1000) continue;
     std::string where = step;
     const int32_t kind = w.progress->kind.load();
-    if (kind >= 0 && kind < kSoakKindCount) {
+    if (kind >= 0 && size_t(kind) < kSoakKindCount) {
       where += std::string(", ") + SoakKindName(kSoakKinds[kind]) + " " +
                std::to_string(w.progress->width.load()) + "x" +
                std::to_string(w.progress->height.load());

@@ -4,22 +4,32 @@
 
 #include "tools/common/option_text.h"
 
-const char* SoakKindName(SoakKind kind) {
+bool PlainSurfaceKind(SoakKind kind, SurfaceKind* surface) {
   switch (kind) {
     case SoakKind::kImage:
-      return "image-surface";
+      *surface = SurfaceKind::kImage;
+      return true;
     case SoakKind::kRenderTarget:
-      return "render-target";
+      *surface = SurfaceKind::kRenderTarget;
+      return true;
     case SoakKind::kLockableRenderTarget:
-      return "lockable-render-target";
+      *surface = SurfaceKind::kLockableRenderTarget;
+      return true;
     case SoakKind::kRenderTargetTexture:
-      return "render-target-texture";
+      *surface = SurfaceKind::kRenderTargetTexture;
+      return true;
     case SoakKind::kManagedTexture:
-      return "managed-texture";
+      *surface = SurfaceKind::kManagedTexture;
+      return true;
     case SoakKind::kMultisampledPair:
-      return "multisampled-pair";
+      return false;
   }
-  return "?";
+  return false;
+}
+
+const char* SoakKindName(SoakKind kind) {
+  SurfaceKind surface{};
+  return PlainSurfaceKind(kind, &surface) ? SurfaceKindName(surface) : "multisampled-pair";
 }
 
 uint32_t WarmUpSeconds(const SoakOptions& options) {

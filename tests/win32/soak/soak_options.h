@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
+
+#include "tools/selftest/surface_kinds.h"
 
 // The kinds of surface pair a frame is composed on.
 enum class SoakKind {
@@ -21,9 +24,13 @@ inline constexpr SoakKind kSoakKinds[] = {SoakKind::kImage,
                                           SoakKind::kRenderTargetTexture,
                                           SoakKind::kManagedTexture,
                                           SoakKind::kMultisampledPair};
-inline constexpr int kSoakKindCount = 6;
+inline constexpr size_t kSoakKindCount = std::size(kSoakKinds);
 
-// "image-surface", ..., "multisampled-pair".
+// The self-test's kind both surfaces of a plain pair are made as; false for
+// the multisampled pair, which the self-test makes no kind of.
+bool PlainSurfaceKind(SoakKind kind, SurfaceKind* surface);
+
+// The self-test's name of a plain pair's kind, else "multisampled-pair".
 const char* SoakKindName(SoakKind kind);
 
 struct SoakSize {
