@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+#include "platform/row_runs.h"
 #include "platform/types.h"
 
 struct PlatformSurface;
@@ -112,6 +113,43 @@ void ThreadYield();
 // (having painted nothing when it came before the clear).
 int32_t DeviceClearRenderTargetRects(PlatformDevice* device, PlatformSurface* target,
                                      const Rect* rects, uint32_t count);
+
+// Creates a texture of one level, `width` x `height` in `format`, in the
+// device's own memory with render-target usage (IDirect3DDevice8::
+// CreateTexture, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT), for use within one
+// call, and hands out its level 0 on the terms of
+// DeviceCreateTemporarySurface: TemporarySurfaceRelease of that level ends
+// the texture too. A draw samples the level where it is (DeviceDrawRowRuns).
+int32_t DeviceCreateTemporaryRenderTargetTexture(PlatformDevice* device, uint32_t format,
+                                                 uint32_t width, uint32_t height,
+                                                 PlatformSurface** level);
+
+// True when `surface` is level 0 of a texture in the default or the managed
+// pool (GetContainer answers a texture whose level 0 it is): a draw samples
+// it where it is. No reference is kept.
+bool SurfaceIsSampledTextureLevel(PlatformSurface* surface);
+
+// True when the device reports the states a draw sets back (it was not
+// made with D3DCREATE_PUREDEVICE) and DeviceDrawRowRuns may be tried.
+bool DeviceReportsStates(PlatformDevice* device);
+
+// Draws `imageCount` images into `target`, a render target of the same
+// format as each image's source, and paints `blackRects` of it black, in
+// one pass: each image's row runs (platform/row_runs.h) as pre-transformed,
+// point-sampled textured quads, one draw call an image, every pixel of a
+// target row sampling the texel centre of its mapped source row, with no
+// blending, fog, alpha test, dithering, stencil, depth, clipping or texture
+// transform, every colour channel written. Every render state, texture stage
+// state, texture, shader, stream source, render target, depth-stencil
+// surface and viewport it changes is set back before it returns, the
+// references it took are dropped and what it made is released; a scene the
+// host has open is drawn into and left open. Returns 0 when all was drawn
+// and set back, else the first refusal's status; `*targetWritten` tells
+// whether anything reached `target` before it (false when the refusal came
+// before the first draw or clear).
+int32_t DeviceDrawRowRuns(PlatformDevice* device, PlatformSurface* target, const DrawnImage* images,
+                          uint32_t imageCount, const Rect* blackRects, uint32_t blackRectCount,
+                          bool* targetWritten);
 
 // HKEY_LOCAL_MACHINE.
 PlatformKey* RegistryLocalMachine();

@@ -340,6 +340,7 @@ static SoftCopyOutcome MultisampledCopyOutcome(const PlatformDevice* device,
     return SOFT_COPY_RIGHT;
   }
   if (source->pool != PLATFORM_POOL_DEFAULT) return device->systemMemoryIntoMultisampled;
+  if (source->textureLevel) return SOFT_COPY_RIGHT;
   return destination->madeLockable ? SOFT_COPY_RIGHT : device->plainIntoMultisampled;
 }
 
@@ -500,6 +501,19 @@ int32_t DeviceCreateTemporaryMultisampledTarget(PlatformDevice* device, uint32_t
     SoftSurfaceSetMultisample(*surface, multiSampleType, true,
                               device->multisampledLocksWritePartly);
   }
+  return status;
+}
+
+int32_t DeviceCreateTemporaryRenderTargetTexture(PlatformDevice* device, uint32_t format,
+                                                 uint32_t width, uint32_t height,
+                                                 PlatformSurface** level) {
+  // A palette's index is not what sampling it gives: no render target there.
+  const bool offered = format != 40 && format != 41;  // A8P8, P8
+  const int32_t status =
+      CreateTemporary(device, &PlatformDevice::refuseRenderTargetTextures,
+                      &PlatformDevice::renderTargetTexturesCreated, format, width, height,
+                      PLATFORM_POOL_DEFAULT, PLATFORM_USAGE_RENDERTARGET, false, level, offered);
+  if (status == PLATFORM_D3D_OK) (*level)->textureLevel = true;
   return status;
 }
 

@@ -48,6 +48,9 @@ struct PlatformSurface {
   // that device has finished all its queued work, as a real one does.
   PlatformDevice* writtenBy;
   uint32_t deviceWaits;  // locks that so waited
+  // Level 0 of a texture (GetContainer answers one): a draw samples it, and
+  // a whole copy out of it reaches a multisampled surface on every runtime.
+  bool textureLevel;
 };
 
 // The device's viewport (D3DVIEWPORT8).
@@ -152,6 +155,21 @@ struct PlatformDevice {
   // Locks, on any surface, that waited for this device to finish drawing:
   // see PlatformSurface::writtenBy.
   uint32_t lockWaits;
+  // Made with D3DCREATE_PUREDEVICE: it reports no states, and DeviceDrawRowRuns
+  // refuses to draw.
+  bool pureDevice;
+  // Refuse every DeviceDrawRowRuns call, drawing nothing.
+  bool refuseDraws;
+  // Refuse every DeviceCreateTemporaryRenderTargetTexture call (palette
+  // formats are refused always: no runtime here makes such a texture).
+  bool refuseRenderTargetTextures;
+  // Draws into a multisampled target reach only pixels whose column is a
+  // multiple of 4, as with a runtime that writes one sample in four and
+  // answers success.
+  bool drawsIntoMultisampledPartly;
+  uint32_t drawCalls;                    // every DeviceDrawRowRuns call
+  uint32_t quadsDrawn;                   // quads those calls drew
+  uint32_t renderTargetTexturesCreated;  // every temporary render-target texture handed out
 };
 
 // Bytes one pixel takes in memory for a Direct3D 8 format code: the runtime's
