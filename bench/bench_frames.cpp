@@ -3,10 +3,12 @@
 #include "hooks/hooks.h"
 #include "tests/support/slot_registry.h"
 
-EyePair CreateEyePair(FrameSize size) {
+EyePair CreateEyePair(FrameSize size, SoftSurfaceKind kind, EmulatedRuntime runtime) {
   EyePair pair{SoftSurfaceCreate(kFormatX8R8G8B8, size.width, size.height),
                SoftSurfaceCreate(kFormatX8R8G8B8, size.width, size.height),
-               {}};
+               EmulatedDevice(runtime)};
+  SetSurfaceKind(pair.left, kind);
+  SetSurfaceKind(pair.right, kind);
   FillEye(pair.left->bits, pair.left->pitch, size, 0);
   FillEye(pair.right->bits, pair.right->pitch, size, 1);
   return pair;
@@ -39,7 +41,14 @@ std::string SizeName(FrameSize size) {
   return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
-std::string MemcpyReference(FrameSize size) { return "ref=memcpy/" + SizeName(size); }
+std::string BandsName(Bands bands) {
+  return std::to_string(bands.top) + "-" + std::to_string(bands.middle) + "-" +
+         std::to_string(bands.bottom);
+}
+
+std::string MemcpyName(FrameSize size) { return "memcpy/" + SizeName(size); }
+
+std::string MemcpyReference(FrameSize size) { return "ref=" + MemcpyName(size); }
 
 size_t FrameBytes(FrameSize size) { return size_t{size.width} * size.height * 4; }
 

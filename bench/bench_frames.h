@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/software/software_host.h"
+#include "tests/support/emulated_runtimes.h"
 
 constexpr uint32_t kFormatX8R8G8B8 = 22;
 
@@ -25,6 +26,12 @@ struct Bands {
   uint32_t bottom;
 };
 
+// No bands, one middle band, and all three.
+inline constexpr Bands kBandSets[] = {{0, 0, 0}, {0, 45, 0}, {10, 20, 10}};
+
+// "10-20-10".
+std::string BandsName(Bands bands);
+
 // The two eye images of one frame: `left` is composed in place.
 struct EyePair {
   PlatformSurface* left;
@@ -32,8 +39,12 @@ struct EyePair {
   PlatformDevice device;
 };
 
-// Two X8R8G8B8 surfaces of the given size, each row of each eye different.
-EyePair CreateEyePair(FrameSize size);
+// Two X8R8G8B8 surfaces of the given size and kind, each row of each eye
+// different, on a device that behaves as `runtime` does. By default the
+// kind a host hands over most (a render target that locks, where the
+// device clears the bands) on a runtime that copies within one surface.
+EyePair CreateEyePair(FrameSize size, SoftSurfaceKind kind = SoftSurfaceKind::kLockableRenderTarget,
+                      EmulatedRuntime runtime = EmulatedRuntime::kLenient);
 void DestroyEyePair(EyePair& pair);
 
 // Fills every pixel with a value unique to (eye, row, column).
@@ -60,7 +71,9 @@ bool PluginSqueezeMatches(FrameSize size);
 // "1920x1080".
 std::string SizeName(FrameSize size);
 
-// Label naming the memcpy floor of the frame size, read by the table script.
+// The memcpy floor of the frame size, "memcpy/1920x1080", and the label
+// naming it as a case's floor, read by the table script.
+std::string MemcpyName(FrameSize size);
 std::string MemcpyReference(FrameSize size);
 
 // Bytes of one X8R8G8B8 frame.

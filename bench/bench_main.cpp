@@ -5,6 +5,7 @@
 
 int main(int argc, char** argv) {
   RegisterComposeBenchmarks();
+  RegisterRefusedComposeBenchmarks();
 #if defined(ZQK_HAVE_LIBYUV)
   RegisterLibyuvBenchmarks();
 #endif

@@ -17,6 +17,7 @@ void RegisterCase(const std::string& name, Function function, Arguments... argum
 }
 
 void RegisterComposeBenchmarks();
+void RegisterRefusedComposeBenchmarks();
 void RegisterLibyuvBenchmarks();  // built only when libyuv is installed
 void RegisterFfmpegBenchmarks();  // built only when libavfilter is installed
 void RegisterFillBenchmarks();

@@ -5,6 +5,7 @@
 
 #include "bench/bench_frames.h"
 #include "bench/bench_registry.h"
+#include "bench/bench_ways.h"
 #include "compose/row_map.h"
 #include "hooks/hooks.h"
 
@@ -14,7 +15,12 @@ void BenchAlternatingSlots(benchmark::State& state, FrameSize size, Bands second
   EyePair pair = CreateEyePair(size);
   LoadSlot(0, 1, Bands{0, 45, 0});
   LoadSlot(1, 1, second);
-  ZQK_DD8PreDisplay(0, 1, &pair.device, pair.left, pair.right);
+  ComposeReport report{};
+  if (!ComposedByWay(state, &pair, 0, WAY_IN_PLACE, &report) ||
+      !ComposedByWay(state, &pair, 1, WAY_IN_PLACE, &report)) {
+    DestroyEyePair(pair);
+    return;
+  }
   const uint32_t buildsBefore = RowMapBuildCount();
   uint32_t slot = 0;
   for (auto _ : state) {
@@ -24,7 +30,8 @@ void BenchAlternatingSlots(benchmark::State& state, FrameSize size, Bands second
   }
   state.counters["rebuilds_per_frame"] =
       benchmark::Counter(RowMapBuildCount() - buildsBefore, benchmark::Counter::kAvgIterations);
-  state.SetLabel(MemcpyReference(size));
+  if (ComposedByWay(state, &pair, 1, WAY_IN_PLACE, &report)) CountCalls(state, report);
+  state.SetLabel(WayLabel(WAY_IN_PLACE, MemcpyName(size)));
   DestroyEyePair(pair);
 }
 
