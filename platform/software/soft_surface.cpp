@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
 #endif
 
 #include "platform/software/software_host.h"
@@ -235,34 +235,56 @@ static size_t StreamingSurfaceBytes(const PlatformDevice* device) {
   return fromCache;
 }
 
-static void CopyRowBytes(uint8_t* to, const uint8_t* from, size_t bytes, bool streaming) {
-#if defined(__SSE2__)
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// 32-byte streaming stores: 16-byte ones copied a 4K frame's rows slower
+// than plain stores on machines measured.
+__attribute__((target("avx2"))) static void CopyRowStreaming(uint8_t* to, const uint8_t* from,
+                                                             size_t bytes) {
+  size_t done = (32 - reinterpret_cast<uintptr_t>(to) % 32) % 32;
+  std::memcpy(to, from, done);
+  for (; done + 128 <= bytes; done += 128) {
+    const auto* source = reinterpret_cast<const __m256i*>(from + done);
+    auto* destination = reinterpret_cast<__m256i*>(to + done);
+    const __m256i a = _mm256_loadu_si256(source);
+    const __m256i b = _mm256_loadu_si256(source + 1);
+    const __m256i c = _mm256_loadu_si256(source + 2);
+    const __m256i d = _mm256_loadu_si256(source + 3);
+    _mm256_stream_si256(destination, a);
+    _mm256_stream_si256(destination + 1, b);
+    _mm256_stream_si256(destination + 2, c);
+    _mm256_stream_si256(destination + 3, d);
+  }
+  std::memcpy(to + done, from + done, bytes - done);
+}
+
+static bool HasStreamingStores() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
+
+// Streaming stores are weakly ordered: finished once a copy's rows are
+// written, before the call returns.
+static void FinishStreamingStores() { _mm_sfence(); }
+#else
+static void CopyRowStreaming(uint8_t* to, const uint8_t* from, size_t bytes) {
+  std::memmove(to, from, bytes);
+}
+
+static bool HasStreamingStores() { return false; }
+
+static void FinishStreamingStores() {}
+#endif
+
+// Copies one row, with streaming stores when `streaming` and the row is
+// long and apart from its source; answers whether it streamed.
+static bool CopyRowBytes(uint8_t* to, const uint8_t* from, size_t bytes, bool streaming) {
   const bool apart = to + bytes <= from || from + bytes <= to;
   if (streaming && apart && bytes >= kStreamingRowBytes) {
-    const size_t head = (16 - reinterpret_cast<uintptr_t>(to) % 16) % 16;
-    std::memcpy(to, from, head);
-    size_t done = head;
-    for (; done + 64 <= bytes; done += 64) {
-      const auto* source = reinterpret_cast<const __m128i*>(from + done);
-      auto* destination = reinterpret_cast<__m128i*>(to + done);
-      const __m128i a = _mm_loadu_si128(source);
-      const __m128i b = _mm_loadu_si128(source + 1);
-      const __m128i c = _mm_loadu_si128(source + 2);
-      const __m128i d = _mm_loadu_si128(source + 3);
-      _mm_stream_si128(destination, a);
-      _mm_stream_si128(destination + 1, b);
-      _mm_stream_si128(destination + 2, c);
-      _mm_stream_si128(destination + 3, d);
-    }
-    std::memcpy(to + done, from + done, bytes - done);
-    // Streaming stores are weakly ordered: finish them before the call returns.
-    _mm_sfence();
-    return;
+    CopyRowStreaming(to, from, bytes);
+    return true;
   }
-#else
-  (void)streaming;
-#endif
   std::memmove(to, from, bytes);
+  return false;
 }
 
 // True when the rectangle is non-empty and lies wholly inside the surface.
@@ -300,15 +322,18 @@ static void CopyOneRect(PlatformDevice* device, PlatformSurface* source, const R
   // Rows of the same surface may overlap; copy in the order that reads each
   // source row before it is overwritten.
   const bool upward = source == destination && to.y > r.top;
-  const bool streaming = SoftSurfaceByteSize(destination) > StreamingSurfaceBytes(device);
+  const bool streaming =
+      SoftSurfaceByteSize(destination) > StreamingSurfaceBytes(device) && HasStreamingStores();
+  bool streamed = false;
   for (int64_t i = 0; i < height; ++i) {
     const int64_t row = upward ? height - 1 - i : i;
     const uint8_t* from = SoftSurfaceRow(source, static_cast<uint32_t>(r.top + row)) +
                           static_cast<size_t>(r.left) * bytesPerPixel;
     uint8_t* into = SoftSurfaceRow(destination, static_cast<uint32_t>(to.y + row)) +
                     static_cast<size_t>(to.x) * bytesPerPixel;
-    CopyRowBytes(into, from, rowBytes, streaming);
+    streamed |= CopyRowBytes(into, from, rowBytes, streaming);
   }
+  if (streamed) FinishStreamingStores();
 }
 
 // True for a copy out of the device's memory into system memory.
