@@ -234,8 +234,9 @@ int32_t DeviceDrawRowRuns(PlatformDevice* device, PlatformSurface* target, const
     IDirect3DTexture8* texture = TextureOfLevel(AsD3DSurface(images[i].source));
     status = texture != nullptr ? SetDrawTexture(d3dDevice, texture, &saved) : D3DERR_INVALIDCALL;
     if (texture != nullptr) texture->Release();
-    if (SUCCEEDED(status))
+    if (SUCCEEDED(status)) {
       status = d3dDevice->DrawPrimitive(D3DPT_TRIANGLELIST, firstVertex, 2 * runs);
+    }
     if (SUCCEEDED(status)) *targetWritten = true;
     firstVertex += 6 * runs;
   }
