@@ -226,6 +226,12 @@ int32_t DeviceDrawRowRuns(PlatformDevice* device, PlatformSurface* target, const
       SetDrawStates(d3dDevice, d3dTarget, targetDesc.Width, targetDesc.Height, vertices, &saved);
   // Refused while the host has a scene open: drawn into that one, left open.
   const bool sceneBegun = SUCCEEDED(status) && SUCCEEDED(d3dDevice->BeginScene());
+  // The bands first: a refused clear leaves nothing written.
+  if (SUCCEEDED(status) && blackRectCount != 0) {
+    status = d3dDevice->Clear(blackRectCount, reinterpret_cast<const D3DRECT*>(blackRects),
+                              D3DCLEAR_TARGET, 0, 1.0f, 0);
+    if (SUCCEEDED(status)) *targetWritten = true;
+  }
   UINT firstVertex = 0;
   for (uint32_t i = 0; SUCCEEDED(status) && i < imageCount; ++i) {
     const UINT runs = CountRowRuns(images[i]);
@@ -239,11 +245,6 @@ int32_t DeviceDrawRowRuns(PlatformDevice* device, PlatformSurface* target, const
     }
     if (SUCCEEDED(status)) *targetWritten = true;
     firstVertex += 6 * runs;
-  }
-  if (SUCCEEDED(status) && blackRectCount != 0) {
-    status = d3dDevice->Clear(blackRectCount, reinterpret_cast<const D3DRECT*>(blackRects),
-                              D3DCLEAR_TARGET, 0, 1.0f, 0);
-    if (SUCCEEDED(status)) *targetWritten = true;
   }
   if (sceneBegun) Keep(&status, d3dDevice->EndScene());
   Keep(&status, RestoreDrawStates(d3dDevice, &saved));
