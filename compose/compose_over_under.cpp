@@ -1,6 +1,7 @@
 #include "compose/compose_over_under.h"
 
 #include "compose/bands.h"
+#include "compose/compose_drawn.h"
 #include "compose/compose_multisampled.h"
 #include "compose/compose_multisampled_in_place.h"
 #include "compose/compose_on_device.h"
@@ -207,6 +208,21 @@ CompositionOutcome TryWay(CompositionWay way, const FrameJob& job, BandWork* wor
                                             job.secondDesc, job.rows, job.bands, report);
       // Its image rows are written, or the frame cannot be made.
       return work->result == RESULT_BAD_CALL ? COMPOSE_FAILED : COMPOSED;
+    case WAY_DRAWN: {
+      bool bandsPainted = false;
+      const CompositionOutcome outcome =
+          ComposeDrawn(job.device, job.first, job.firstDesc, job.second, job.secondDesc, job.rows,
+                       job.bands, &bandsPainted, report);
+      // A multisampled surface takes no lock: bands the draw left are cleared.
+      if (outcome == COMPOSED && (bandsPainted || multisampled)) {
+        work->painted = true;
+        work->result = bandsPainted || PaintMultisampledBands(job.device, job.first, job.firstDesc,
+                                                              job.rows.frame, job.bands, report)
+                           ? RESULT_OK
+                           : RESULT_LOCK_FAILED;
+      }
+      return outcome;
+    }
     case WAY_NONE:
     case WAY_IN_PLACE_THEN_MULTISAMPLED_TARGET:
       break;

@@ -20,6 +20,8 @@ const char* CompositionWayToString(CompositionWay way) {
       return "in-place-then-multisampled-target";
     case WAY_THROUGH_MULTISAMPLED_TARGET:
       return "through-multisampled-target";
+    case WAY_DRAWN:
+      return "drawn";
   }
   return "unknown";
 }
@@ -46,6 +48,10 @@ const char* ComposeOperationToString(ComposeOperation operation) {
       return "Clear";
     case OPERATION_FILL_FORMAT:
       return "fill-format";
+    case OPERATION_CREATE_RENDER_TARGET_TEXTURE:
+      return "CreateTexture-render-target";
+    case OPERATION_DRAW:
+      return "DrawPrimitive";
   }
   return "unknown";
 }

@@ -18,6 +18,7 @@ enum CompositionWay : uint32_t {
   WAY_MULTISAMPLED_IN_PLACE,              // copies within a multisampled first surface
   WAY_IN_PLACE_THEN_MULTISAMPLED_TARGET,  // first eye in place, second through a target
   WAY_THROUGH_MULTISAMPLED_TARGET,        // the frame written through multisampled targets
+  WAY_DRAWN,                              // drawn by the device from copies of the eyes
 };
 
 // A stable lower-case word for logs and reports ("in-place", "under-lock", ...);
@@ -27,15 +28,17 @@ const char* CompositionWayToString(CompositionWay way);
 // The runtime call that was refused last during a frame.
 enum ComposeOperation : uint32_t {
   OPERATION_NONE = 0,
-  OPERATION_COPY_RECTS,                  // DeviceCopyRect
-  OPERATION_COPY_SURFACE,                // DeviceCopySurface
-  OPERATION_LOCK_RECT,                   // SurfaceLock
-  OPERATION_LOCK_RECT_READ_ONLY,         // SurfaceLockForReading
-  OPERATION_CREATE_IMAGE_SURFACE,        // DeviceCreateTemporarySurface
-  OPERATION_CREATE_RENDER_TARGET,        // DeviceCreateTemporaryRenderTarget
-  OPERATION_CREATE_MULTISAMPLED_TARGET,  // DeviceCreateTemporaryMultisampledTarget
-  OPERATION_CLEAR,                       // DeviceClearRenderTargetRects
-  OPERATION_FILL_FORMAT,                 // no black the fill can paint in this format
+  OPERATION_COPY_RECTS,                    // DeviceCopyRect
+  OPERATION_COPY_SURFACE,                  // DeviceCopySurface
+  OPERATION_LOCK_RECT,                     // SurfaceLock
+  OPERATION_LOCK_RECT_READ_ONLY,           // SurfaceLockForReading
+  OPERATION_CREATE_IMAGE_SURFACE,          // DeviceCreateTemporarySurface
+  OPERATION_CREATE_RENDER_TARGET,          // DeviceCreateTemporaryRenderTarget
+  OPERATION_CREATE_MULTISAMPLED_TARGET,    // DeviceCreateTemporaryMultisampledTarget
+  OPERATION_CLEAR,                         // DeviceClearRenderTargetRects
+  OPERATION_FILL_FORMAT,                   // no black the fill can paint in this format
+  OPERATION_CREATE_RENDER_TARGET_TEXTURE,  // DeviceCreateTemporaryRenderTargetTexture
+  OPERATION_DRAW,                          // DeviceDrawRowRuns
 };
 
 // "CopyRects", "LockRect", ...; "none" for OPERATION_NONE, "unknown" otherwise.

@@ -23,6 +23,7 @@ CompositionWays PlanCompositionWays(const SurfaceDesc& first, const SurfaceDesc&
   if (first.multiSampleType != PLATFORM_MULTISAMPLE_NONE) {
     const bool sameType = shape.oneSurface || second.multiSampleType == first.multiSampleType;
     if (inPlace && shape.firstImageRows && sameType) Add(&list, WAY_MULTISAMPLED_IN_PLACE);
+    Add(&list, WAY_DRAWN);
     Add(&list, WAY_THROUGH_MULTISAMPLED_TARGET);
     return list;
   }
@@ -33,7 +34,12 @@ CompositionWays PlanCompositionWays(const SurfaceDesc& first, const SurfaceDesc&
   // queued work (the frame's drawing, the last Present) and then for the
   // pixels to cross to the processor: there the processor's ways come after
   // the one that keeps every pixel on the device.
-  if (first.pool == PLATFORM_POOL_DEFAULT) Add(&list, WAY_ON_DEVICE);
+  // A draw writes the whole frame with a handful of calls; the copies on the
+  // device take one a row.
+  if (first.pool == PLATFORM_POOL_DEFAULT) {
+    if ((first.usage & PLATFORM_USAGE_RENDERTARGET) != 0) Add(&list, WAY_DRAWN);
+    Add(&list, WAY_ON_DEVICE);
+  }
   Add(&list, WAY_UNDER_LOCK);
   Add(&list, WAY_THROUGH_SYSTEM_MEMORY);
   return list;

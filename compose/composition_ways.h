@@ -17,7 +17,7 @@ struct FrameShape {
 };
 
 // At most this many ways are tried for one frame.
-constexpr uint32_t MAX_COMPOSITION_WAYS = 4;
+constexpr uint32_t MAX_COMPOSITION_WAYS = 5;
 
 struct CompositionWays {
   CompositionWay ways[MAX_COMPOSITION_WAYS];
@@ -29,14 +29,15 @@ struct CompositionWays {
 // multisampled second eye over a plain first one, the plain render target
 // it is resolved into), in the order the composer tries them:
 // - no image row: bands-only;
-// - a multisampled first surface: multisampled-in-place, then
+// - a multisampled first surface: multisampled-in-place, then drawn, then
 //   through-multisampled-target (which moves the first image in place
 //   itself where the runtime allows);
-// - a first surface in the device's memory: in-place, then on-device, then
-//   under-lock, then through-system-memory. A lock of a surface the device
-//   has drawn into, or a readback of it, waits until the device has
-//   finished all its queued work; the copies of the first two ways queue
-//   behind that work instead;
+// - a first surface in the device's memory: in-place, then drawn (a render
+//   target only), then on-device, then under-lock, then
+//   through-system-memory. A lock of a surface the device has drawn into,
+//   or a readback of it, waits until the device has finished all its queued
+//   work; the copies and draws of the first ways queue behind that work
+//   instead;
 // - otherwise: in-place, under-lock, through-system-memory (under-lock
 //   reads a second eye in the device's memory back with one copy, and locks
 //   it only where that is refused).

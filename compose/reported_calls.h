@@ -99,6 +99,32 @@ inline int32_t ReportedClear(ComposeReport* report, PlatformDevice* device, Plat
   return Noted(report, OPERATION_CLEAR, DeviceClearRenderTargetRects(device, target, rects, count));
 }
 
+inline int32_t ReportedCreateRenderTargetTexture(ComposeReport* report, PlatformDevice* device,
+                                                 uint32_t format, uint32_t width, uint32_t height,
+                                                 PlatformSurface** level) {
+  return Noted(report, OPERATION_CREATE_RENDER_TARGET_TEXTURE,
+               DeviceCreateTemporaryRenderTargetTexture(device, format, width, height, level));
+}
+
+inline bool ReportedIsSampledTextureLevel(ComposeReport* report, PlatformSurface* surface) {
+  ++report->calls;
+  return SurfaceIsSampledTextureLevel(surface);
+}
+
+inline bool ReportedReportsStates(ComposeReport* report, PlatformDevice* device) {
+  ++report->calls;
+  return DeviceReportsStates(device);
+}
+
+inline int32_t ReportedDrawRowRuns(ComposeReport* report, PlatformDevice* device,
+                                   PlatformSurface* target, const DrawnImage* images,
+                                   uint32_t imageCount, const Rect* blackRects,
+                                   uint32_t blackRectCount, bool* targetWritten) {
+  return Noted(report, OPERATION_DRAW,
+               DeviceDrawRowRuns(device, target, images, imageCount, blackRects, blackRectCount,
+                                 targetWritten));
+}
+
 // The fill's refusal of a format it paints no black in.
 inline void NoteFillFormat(ComposeReport* report) {
   NoteRefusal(report, OPERATION_FILL_FORMAT, RESULT_BAD_CALL);

@@ -133,20 +133,21 @@ bool SurfaceIsSampledTextureLevel(PlatformSurface* surface);
 // made with D3DCREATE_PUREDEVICE) and DeviceDrawRowRuns may be tried.
 bool DeviceReportsStates(PlatformDevice* device);
 
-// Draws `imageCount` images into `target`, a render target of the same
-// format as each image's source, and paints `blackRects` of it black, in
-// one pass: each image's row runs (platform/row_runs.h) as pre-transformed,
-// point-sampled textured quads, one draw call an image, every pixel of a
-// target row sampling the texel centre of its mapped source row, with no
-// blending, fog, alpha test, dithering, stencil, depth, clipping or texture
-// transform, every colour channel written. Every render state, texture stage
-// state, texture, shader, stream source, render target, depth-stencil
-// surface and viewport it changes is set back before it returns, the
-// references it took are dropped and what it made is released; a scene the
-// host has open is drawn into and left open. Returns 0 when all was drawn
-// and set back, else the first refusal's status; `*targetWritten` tells
-// whether anything reached `target` before it (false when the refusal came
-// before the first draw or clear).
+// Paints `blackRects` of `target`, a render target of the same format as
+// each image's source, black (one Clear, refused before anything is
+// drawn) and draws `imageCount` images into it, in one pass: each image's
+// row runs (platform/row_runs.h) as pre-transformed, point-sampled
+// textured quads, one draw call an image, every pixel of a target row
+// sampling the texel centre of its mapped source row, with no blending,
+// fog, alpha test, dithering, stencil, depth, clipping or texture
+// transform, every colour channel written. Every render state, texture
+// stage state, texture, shader, stream source, render target,
+// depth-stencil surface and viewport it changes is set back before it
+// returns, the references it took are dropped and what it made is
+// released; a scene the host has open is drawn into and left open.
+// Returns 0 when all was drawn and set back, else the first refusal's
+// status; `*targetWritten` tells whether anything reached `target` before
+// it (false when the refusal came before the clear and the first draw).
 int32_t DeviceDrawRowRuns(PlatformDevice* device, PlatformSurface* target, const DrawnImage* images,
                           uint32_t imageCount, const Rect* blackRects, uint32_t blackRectCount,
                           bool* targetWritten);

@@ -144,9 +144,12 @@ void ExpectRightFrame(EmulatedRuntime runtime, const Eye& firstEye, const Eye& s
   // a multisampled first surface is written by one copy a chunk out of a
   // multisampled target: one an image for a small frame, and far fewer than
   // one a row for any.
+  // A drawn frame on a multisampled first surface first learns, once for
+  // the device, whether its draws reach every sample: one small resolve.
   const uint32_t multisampledSurfaces =
       oneSurface ? 1u : uint32_t{firstEye.multisampled} + uint32_t{secondEye.multisampled};
-  EXPECT_LE(device.multisampledResolves, multisampledSurfaces) << label;
+  const uint32_t drawCheck = firstEye.multisampled && device.drawCalls != 0 ? 1u : 0u;
+  EXPECT_LE(device.multisampledResolves, multisampledSurfaces + drawCheck) << label;
   if (runtime != EmulatedRuntime::kLenient) {
     const uint32_t frameMebibytes = uint32_t(uint64_t{width} * height * 4 >> 20);
     const uint32_t chunks = firstEye.multisampled ? 2u + 2u * frameMebibytes : 0u;
@@ -267,6 +270,7 @@ TEST(ComposeMultisampled, AFullFrameCostsAResolveAnEyeAndItsChunksOrNoResolveInP
         SetSurfaceKind(second, SoftSurfaceKind::kRenderTarget);
       }
       PlatformDevice device = EmulatedDevice(runtime);
+      device.pureDevice = true;  // the ways a device that cannot draw the frame takes
       const Rect whole = Whole(first);
       ASSERT_EQ(ComposeOverUnder(&device, first, &whole, second, &whole, 1, 10, 20, 10), RESULT_OK);
       const std::string name = std::string(c.pair) + ", " + EmulatedRuntimeName(runtime);
@@ -384,6 +388,7 @@ TEST(ComposeMultisampled, WithoutItsTemporariesTheFrameFailsAndChangesNothing) {
       const SurfaceImage before = Snapshot(first);
       const SurfaceImage other = Snapshot(second);
       PlatformDevice device = EmulatedDevice(runtime);
+      device.pureDevice = true;  // a drawn frame needs none of these temporaries
       device.multisampleTypesOffered = c.typesOffered;
       device.refuseTemporaryRenderTargets = c.refuseRenderTargets;
       device.refuseTemporarySurfaces = c.refuseImageSurfaces;

@@ -56,6 +56,15 @@ using Tweak = void (*)(PlatformDevice* device, PlatformSurface* first, PlatformS
 
 void NoTweak(PlatformDevice*, PlatformSurface*, PlatformSurface*) {}
 
+// The ways before the draw's, on a runtime that refuses every draw or
+// reports no states.
+void RefuseDraws(PlatformDevice* device, PlatformSurface*, PlatformSurface*) {
+  device->refuseDraws = true;
+}
+void PureDevice(PlatformDevice* device, PlatformSurface*, PlatformSurface*) {
+  device->pureDevice = true;
+}
+
 struct Case {
   const char* what;
   EmulatedRuntime runtime;
@@ -150,20 +159,25 @@ TEST(ComposeReport, EveryWayNamesItself) {
        WAY_IN_PLACE, OPERATION_NONE, 0},
       {"lockable back buffer, copy within refused: on the device, not locked", kStrict,
        Eye::kLockableRenderTarget, Eye::kRenderTarget, kBands, NoTweak, kX8R8G8B8, RESULT_OK,
-       WAY_ON_DEVICE, OPERATION_COPY_RECTS, kInvalidCall},
+       WAY_DRAWN, OPERATION_COPY_RECTS, kInvalidCall},
       {"system memory, copy within refused", kOverDirect3D9, Eye::kImage, Eye::kImage, kBands,
        NoTweak, kX8R8G8B8, RESULT_OK, WAY_UNDER_LOCK, OPERATION_COPY_RECTS, kInvalidCall},
       {"managed, copy within refused", kVulkan, Eye::kManaged, Eye::kManaged, kBands, NoTweak,
        kX8R8G8B8, RESULT_OK, WAY_UNDER_LOCK, OPERATION_COPY_RECTS, kInvalidCall},
       {"one surface, the same rectangle twice: no copy within tried", kLenient,
        Eye::kLockableRenderTarget, Eye::kSameRectangle, kBands, NoTweak, kX8R8G8B8, RESULT_OK,
-       WAY_ON_DEVICE, OPERATION_NONE, 0},
+       WAY_DRAWN, OPERATION_NONE, 0},
       {"one image surface, the same rectangle twice", kLenient, Eye::kImage, Eye::kSameRectangle,
        kBands, NoTweak, kX8R8G8B8, RESULT_OK, WAY_UNDER_LOCK, OPERATION_NONE, 0},
       {"render target that does not lock", kStrict, Eye::kRenderTarget, Eye::kRenderTarget, kBands,
-       NoTweak, kX8R8G8B8, RESULT_OK, WAY_ON_DEVICE, OPERATION_COPY_RECTS, kInvalidCall},
+       NoTweak, kX8R8G8B8, RESULT_OK, WAY_DRAWN, OPERATION_COPY_RECTS, kInvalidCall},
+      {"render target that does not lock, draws refused", kStrict, Eye::kRenderTarget,
+       Eye::kRenderTarget, kBands, RefuseDraws, kX8R8G8B8, RESULT_OK, WAY_ON_DEVICE, OPERATION_DRAW,
+       kInvalidCall},
+      {"render target on a pure device", kOverDirect3D9, Eye::kRenderTarget, Eye::kRenderTarget,
+       kBands, PureDevice, kX8R8G8B8, RESULT_OK, WAY_ON_DEVICE, OPERATION_COPY_RECTS, kInvalidCall},
       {"render target holding both eyes", kVulkan, Eye::kRenderTarget, Eye::kSideBySide, kBands,
-       NoTweak, kX8R8G8B8, RESULT_OK, WAY_ON_DEVICE, OPERATION_COPY_RECTS, kInvalidCall},
+       NoTweak, kX8R8G8B8, RESULT_OK, WAY_DRAWN, OPERATION_COPY_RECTS, kInvalidCall},
       {"system memory that does not lock", kStrict, Eye::kImage, Eye::kImage, kBands,
        [](PlatformDevice*, PlatformSurface* first, PlatformSurface*) {
          first->lockRefusal = kOutOfVideoMemory;
@@ -173,24 +187,27 @@ TEST(ComposeReport, EveryWayNamesItself) {
        Eye::kMultisampled, kBands, NoTweak, kX8R8G8B8, RESULT_OK, WAY_IN_PLACE, OPERATION_NONE, 0},
       {"plain eye, multisampled second resolved, on the device", kStrict,
        Eye::kLockableRenderTarget, Eye::kMultisampled, kBands, NoTweak, kX8R8G8B8, RESULT_OK,
-       WAY_ON_DEVICE, OPERATION_COPY_RECTS, kInvalidCall},
+       WAY_DRAWN, OPERATION_COPY_RECTS, kInvalidCall},
       {"multisampled pair, copies within taken", kLenient, Eye::kMultisampled, Eye::kMultisampled,
        kBands, NoTweak, kX8R8G8B8, RESULT_OK, WAY_MULTISAMPLED_IN_PLACE, OPERATION_NONE, 0},
       {"one multisampled surface holding both eyes, copies within taken", kLenient,
        Eye::kMultisampled, Eye::kSideBySide, kBands, NoTweak, kX8R8G8B8, RESULT_OK,
        WAY_MULTISAMPLED_IN_PLACE, OPERATION_NONE, 0},
       {"multisampled first, plain second, copies within taken", kLenient, Eye::kMultisampled,
-       Eye::kRenderTarget, kBands, NoTweak, kX8R8G8B8, RESULT_OK,
-       WAY_IN_PLACE_THEN_MULTISAMPLED_TARGET, OPERATION_NONE, 0},
+       Eye::kRenderTarget, kBands, NoTweak, kX8R8G8B8, RESULT_OK, WAY_DRAWN, OPERATION_NONE, 0},
+      {"multisampled first, plain second, copies within taken, draws refused", kLenient,
+       Eye::kMultisampled, Eye::kRenderTarget, kBands, RefuseDraws, kX8R8G8B8, RESULT_OK,
+       WAY_IN_PLACE_THEN_MULTISAMPLED_TARGET, OPERATION_DRAW, kInvalidCall},
       {"multisampled pair, copies within refused", kStrict, Eye::kMultisampled, Eye::kMultisampled,
-       kBands, NoTweak, kX8R8G8B8, RESULT_OK, WAY_THROUGH_MULTISAMPLED_TARGET, OPERATION_COPY_RECTS,
-       kInvalidCall},
+       kBands, NoTweak, kX8R8G8B8, RESULT_OK, WAY_DRAWN, OPERATION_COPY_RECTS, kInvalidCall},
+      {"multisampled pair, copies within and draws refused", kStrict, Eye::kMultisampled,
+       Eye::kMultisampled, kBands, RefuseDraws, kX8R8G8B8, RESULT_OK,
+       WAY_THROUGH_MULTISAMPLED_TARGET, OPERATION_DRAW, kInvalidCall},
       {"one multisampled surface holding both eyes, copies within refused", kVulkan,
-       Eye::kMultisampled, Eye::kSideBySide, kBands, NoTweak, kX8R8G8B8, RESULT_OK,
-       WAY_THROUGH_MULTISAMPLED_TARGET, OPERATION_COPY_RECTS, kInvalidCall},
+       Eye::kMultisampled, Eye::kSideBySide, kBands, NoTweak, kX8R8G8B8, RESULT_OK, WAY_DRAWN,
+       OPERATION_COPY_RECTS, kInvalidCall},
       {"multisampled first, managed second", kOverDirect3D9, Eye::kMultisampled, Eye::kManaged,
-       kBands, NoTweak, kX8R8G8B8, RESULT_OK, WAY_THROUGH_MULTISAMPLED_TARGET, OPERATION_COPY_RECTS,
-       kInvalidCall},
+       kBands, NoTweak, kX8R8G8B8, RESULT_OK, WAY_DRAWN, OPERATION_NONE, 0},
       {"bands only", kStrict, Eye::kLockableRenderTarget, Eye::kLockableRenderTarget, kBandsOnly,
        NoTweak, kX8R8G8B8, RESULT_OK, WAY_BANDS_ONLY, OPERATION_NONE, 0},
       {"bands only on a render target: cleared, no lock tried", kStrict, Eye::kRenderTarget,
@@ -248,6 +265,7 @@ TEST(ComposeReport, TheLastRefusalOfTheFrameIsReportedWithItsStatus) {
        kBands,
        [](PlatformDevice* device, PlatformSurface*, PlatformSurface*) {
          device->multisampleTypesOffered = 0;
+         device->refuseDraws = true;
        },
        kX8R8G8B8, RESULT_BAD_CALL, WAY_THROUGH_MULTISAMPLED_TARGET,
        OPERATION_CREATE_MULTISAMPLED_TARGET, kInvalidCall},
@@ -296,8 +314,8 @@ TEST(ComposeReport, TheLastRefusalOfTheFrameIsReportedWithItsStatus) {
       {"a format the fill cannot paint", kLenient, Eye::kLockableRenderTarget,
        Eye::kLockableRenderTarget, kBands, NoTweak, kA8, RESULT_BAD_CALL, WAY_IN_PLACE,
        OPERATION_FILL_FORMAT, RESULT_BAD_CALL},
-      {"a format the fill cannot paint, on the device", kStrict, Eye::kLockableRenderTarget,
-       Eye::kLockableRenderTarget, kBands, NoTweak, kA8, RESULT_BAD_CALL, WAY_ON_DEVICE,
+      {"a format the fill cannot paint, drawn", kStrict, Eye::kLockableRenderTarget,
+       Eye::kLockableRenderTarget, kBands, NoTweak, kA8, RESULT_BAD_CALL, WAY_DRAWN,
        OPERATION_FILL_FORMAT, RESULT_BAD_CALL},
       {"a format the fill cannot paint, under the lock", kStrict, Eye::kImage, Eye::kImage, kBands,
        NoTweak, kA8, RESULT_BAD_CALL, WAY_UNDER_LOCK, OPERATION_FILL_FORMAT, RESULT_BAD_CALL},

@@ -465,6 +465,7 @@ TEST(ComposeOverUnder, AnyBandLeftUnpaintedFailsTheFrameWithTheImageRowsComposed
     // nothing else.
     SurfacePair control = MakePair(kX8R8G8B8, 8, 24);
     Prepare(host, control);
+    control.device.refuseDraws = true;
     control.device.refuseClears = true;
     ASSERT_EQ(Compose(control, Whole(control.first), Whole(control.second), s), RESULT_OK);
     const uint32_t bandCopies = locks ? 0 : 3;
@@ -473,6 +474,8 @@ TEST(ComposeOverUnder, AnyBandLeftUnpaintedFailsTheFrameWithTheImageRowsComposed
 
     SurfacePair pair = MakePair(kX8R8G8B8, 8, 24);
     Prepare(host, pair);
+    // The bands of the ways that leave them; a drawn frame clears its own.
+    pair.device.refuseDraws = true;
     pair.device.refuseClears = !locks && !clears;
     if (locks && c.failing != Failing::kNothing) pair.first->refuseLockNumber = c.band + 1;
     pair.device.refuseTemporarySurfaces =
@@ -741,15 +744,19 @@ TEST(ComposeOverUnder, EveryPairOfKindsComposesWithOnlyTheCopiesEveryRuntimeDoes
             continue;
           }
           // One copy within the surface asked for and refused, then: a first
-          // surface in the device's memory is composed through one render
-          // target, its bands cleared, with nothing read back out of the
-          // default pool; one outside it needs no render target, is locked
-          // once for the rows and the bands, and reads a second eye in the
-          // device's memory back whole, once.
+          // surface in the device's memory is drawn, from a texture copy of
+          // each eye (a managed eye is a texture's level, sampled where it
+          // is), its bands cleared in the same pass, with nothing read back
+          // out of the default pool; one outside it needs no render target,
+          // is locked once for the rows and the bands, and reads a second
+          // eye in the device's memory back whole, once.
           const bool readBack = !firstInDefaultPool && secondInDefaultPool;
+          const uint32_t textures = secondKind == SoftSurfaceKind::kManaged ? 1u : 2u;
           EXPECT_EQ(pair.device.sameSurfaceCopies, 1u) << where;
-          EXPECT_EQ(pair.device.temporaryRenderTargetsCreated, firstInDefaultPool ? 1u : 0u)
+          EXPECT_EQ(pair.device.temporaryRenderTargetsCreated, 0u) << where;
+          EXPECT_EQ(pair.device.renderTargetTexturesCreated, firstInDefaultPool ? textures : 0u)
               << where;
+          EXPECT_EQ(pair.device.drawCalls, firstInDefaultPool ? 1u : 0u) << where;
           EXPECT_EQ(pair.device.defaultPoolReadbacks, readBack ? 1u : 0u) << where;
           EXPECT_EQ(pair.first->lockCalls, firstInDefaultPool ? 0u : 1u) << where;
           // The second surface is only ever read, at most once.

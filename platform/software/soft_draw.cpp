@@ -112,8 +112,14 @@ int32_t DeviceDrawRowRuns(PlatformDevice* device, PlatformSurface* target, const
   for (uint32_t i = 0; usable && i < blackRectCount; ++i) {
     usable = RectWithin(blackRects[i], target);
   }
+  // The bands are cleared first, by a Clear the device may refuse.
+  if (usable && blackRectCount != 0) {
+    ++device->clearCalls;
+    usable = !device->refuseClears;
+  }
   if (!usable) return PLATFORM_D3DERR_INVALIDCALL;
   SoftSurfaceMarkDrawn(target, device);
+  for (uint32_t i = 0; i < blackRectCount; ++i) ClearRect(target, blackRects[i]);
   for (uint32_t i = 0; i < imageCount; ++i) {
     const DrawnImage& image = images[i];
     for (uint32_t row = image.firstRow; row < image.endRow;) {
@@ -125,7 +131,6 @@ int32_t DeviceDrawRowRuns(PlatformDevice* device, PlatformSurface* target, const
       row += run.rows;
     }
   }
-  for (uint32_t i = 0; i < blackRectCount; ++i) ClearRect(target, blackRects[i]);
   *targetWritten = true;
   return PLATFORM_D3D_OK;
 }

@@ -533,7 +533,8 @@ int32_t DeviceCreateTemporaryRenderTargetTexture(PlatformDevice* device, uint32_
                                                  uint32_t width, uint32_t height,
                                                  PlatformSurface** level) {
   // A palette's index is not what sampling it gives: no render target there.
-  const bool offered = format != 40 && format != 41;  // A8P8, P8
+  const bool offered = format != 40 && format != 41 &&  // A8P8, P8
+                       (device == nullptr || !device->refuseTemporaryRenderTargets);
   const int32_t status =
       CreateTemporary(device, &PlatformDevice::refuseRenderTargetTextures,
                       &PlatformDevice::renderTargetTexturesCreated, format, width, height,

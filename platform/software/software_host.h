@@ -126,8 +126,9 @@ struct PlatformDevice {
   uint32_t temporaryMultisampledTargetsCreated;  // every multisampled temporary handed out
   // Fail every DeviceCreateTemporarySurface call.
   bool refuseTemporarySurfaces;
-  // Fail every DeviceCreateTemporaryRenderTarget and
-  // DeviceCreateTemporaryMultisampledTarget call.
+  // Fail every DeviceCreateTemporaryRenderTarget,
+  // DeviceCreateTemporaryMultisampledTarget and
+  // DeviceCreateTemporaryRenderTargetTexture call.
   bool refuseTemporaryRenderTargets;
   uint32_t temporarySurfacesCreated;       // every temporary image surface handed out
   uint32_t temporaryRenderTargetsCreated;  // every temporary render target handed out

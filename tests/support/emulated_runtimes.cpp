@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "compose/device_draw_checks.h"
+
 std::string EmulatedRuntimeName(EmulatedRuntime runtime) {
   switch (runtime) {
     case EmulatedRuntime::kLenient:
@@ -17,6 +19,8 @@ std::string EmulatedRuntimeName(EmulatedRuntime runtime) {
 }
 
 PlatformDevice EmulatedDevice(EmulatedRuntime runtime) {
+  // A new device may take the address of one a test made before.
+  ForgetDeviceDrawChecks();
   PlatformDevice device{};
   device.refuseSameSurfaceCopies = runtime != EmulatedRuntime::kLenient;
   device.multisampleTypesOffered = 1u << kEmulatedMultiSampleType;
@@ -31,6 +35,7 @@ PlatformDevice EmulatedDevice(EmulatedRuntime runtime) {
     device.systemMemoryIntoMultisampled = SOFT_COPY_REFUSED;
     device.multisampledReadbackOverwritesDestination = true;
     device.multisampledLocksWritePartly = true;
+    device.drawsIntoMultisampledPartly = true;
   }
   if (runtime == EmulatedRuntime::kOverDirect3D9) {
     device.refuseSystemMemoryCopiesOfFormat = 40;
@@ -65,6 +70,8 @@ std::string SoftSurfaceKindName(SoftSurfaceKind kind) { return Traits(kind).name
 void SetSurfaceKind(PlatformSurface* surface, SoftSurfaceKind kind) {
   const KindTraits& traits = Traits(kind);
   SoftSurfaceSetKind(surface, traits.pool, traits.usage, traits.locks);
+  // A managed surface is a texture's level, as the runtime hands one out.
+  surface->textureLevel = traits.pool == PLATFORM_POOL_MANAGED;
 }
 
 std::string MultisampledKindName(MultisampledKind kind) {
