@@ -53,3 +53,5 @@ std::string WayLabel(CompositionWay way, const std::string& floor) {
   if (!floor.empty()) label += " ref=" + floor;
   return label;
 }
+
+std::string DeviceWayLabel(CompositionWay way) { return WayLabel(way, "") + " figure=calls"; }

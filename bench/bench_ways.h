@@ -28,6 +28,8 @@ void TimeFramesByWay(benchmark::State& state, EyePair* pair, uint32_t slot, Comp
 // The counter of a frame's runtime calls, from its report.
 void CountCalls(benchmark::State& state, const ComposeReport& report);
 
-// "way=<word>", then " ref=<floor>" when the case has a floor to be read
-// against; the table script reads both.
+// "way=<word>", then " ref=<floor>" when the case's time is read against a
+// floor, or " figure=calls" when what it times is the software device's
+// work rather than the plug-in's; the table script reads them.
 std::string WayLabel(CompositionWay way, const std::string& floor);
+std::string DeviceWayLabel(CompositionWay way);

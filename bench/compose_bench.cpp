@@ -47,7 +47,7 @@ void BenchComposeLogged(benchmark::State& state, FrameSize size, bool logOn) {
   if (LogIsOn() != logOn) state.SkipWithError("the log is not as asked");
   TimeFramesByWay(state, &pair, 0, WAY_IN_PLACE);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FrameBytes(size)));
-  state.SetLabel(WayLabel(WAY_IN_PLACE, ""));
+  state.SetLabel(WayLabel(WAY_IN_PLACE, size.height >= 720 ? MemcpyName(size) : ""));
   DestroyEyePair(pair);
   LogResetForTests();
   SoftLogHostReset();

@@ -55,7 +55,8 @@ void BenchComposeRefused(benchmark::State& state, FrameSize size, RefusedCase re
   LoadSlot(0, 1, bands);
   TimeFramesByWay(state, &pair, 0, refused.way);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * FrameBytes(size)));
-  state.SetLabel(WayLabel(refused.way, refused.timedAgainstMemcpy ? MemcpyName(size) : ""));
+  state.SetLabel(refused.timedAgainstMemcpy ? WayLabel(refused.way, MemcpyName(size))
+                                            : DeviceWayLabel(refused.way));
   DestroyEyePair(pair);
 }
 

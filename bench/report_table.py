@@ -3,9 +3,9 @@
 each case's median CPU time per iteration, the spread of its repetitions, the
 way of composing it times and checked ("way=<word>" in its label), the runtime
 calls of one of its frames, and its ratio to the floor its label names
-("ref=<case>"), measured in the same run. A case that composes on the device
-names no floor: there the time is the software device's, and the calls are
-the figure. Cases are listed in the order the program registers them; the
+("ref=<case>"), measured in the same run. A case whose time is the software
+device's work rather than the plug-in's ("figure=calls") has no floor: its
+calls are the figure. Cases are listed in the order the program registers them; the
 targets follow the table."""
 
 import json
@@ -42,8 +42,10 @@ def print_table(medians, spreads, order):
         time = microseconds(entry)
         way = fields.get("way", "-")
         reference = fields.get("ref")
-        if reference is None and way != "-":
+        if fields.get("figure") == "calls":
             ratio, floor = "-", "none: the software device's time"
+        elif reference is None and way != "-":
+            ratio, floor = "-", "-"
         elif reference is None:
             ratio, floor = "1.00", "(floor)"
         elif reference in medians:
