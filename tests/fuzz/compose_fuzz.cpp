@@ -17,6 +17,7 @@
 
 #include "compose/compose_over_under.h"
 #include "compose/compose_report.h"
+#include "compose/device_draw_checks.h"
 #include "hooks/hooks.h"
 #include "platform/software/software_host.h"
 #include "settings/slot_settings.h"
@@ -328,14 +329,18 @@ void ComposeOnce(FuzzedDataProvider& input, uint32_t step) {
   if (!firstLocks) a.surface.lockRefusal = PLATFORM_D3DERR_INVALIDCALL;
   const SurfaceImage beforeA = Image(a);
   const SurfaceImage beforeB = Image(b);
+  // The device lives at one address call after call, each time another.
+  ForgetDeviceDrawChecks();
   PlatformDevice device{};
-  // That runtime also refuses copies within one surface.
+  // That runtime also refuses copies within one surface, and its draws into
+  // a multisampled surface reach one sample in four.
   device.refuseSameSurfaceCopies = refuseSameSurfaceCopies || vulkanRuntime;
   device.refuseTemporarySurfaces = refuseTemporarySurfaces;
   device.refuseTemporaryRenderTargets = refuseTemporaryRenderTargets;
   device.refuseSameSurfaceCopyNumber = refusedCopyNumber;
   device.readbackOverwritesDestination = vulkanRuntime;
   device.refuseManagedToDefaultCopies = vulkanRuntime;
+  device.drawsIntoMultisampledPartly = vulkanRuntime;
   device.refuseSystemMemoryCopiesOfFormat = noA8P8BetweenImages ? 40 : 0;
   if (firstMultisampled || secondMultisampled) SetMultisampledDevice(&device, multisampled);
 

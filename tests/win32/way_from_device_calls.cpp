@@ -3,6 +3,7 @@
 #include "platform/types.h"
 
 const char* WayFromDeviceCalls(const DeviceCalls& calls, int32_t answer) {
+  if (calls.drawCalls > 0) return "drawn";
   if (calls.multisampledTargetsMade > 0) {
     return calls.acceptedWithinFirst > 0 ? "in-place-then-multisampled-target"
                                          : "through-multisampled-target";

@@ -8,6 +8,8 @@
 #include "tools/selftest/refusing_device.h"
 
 // One word for a report, the first of these that applies:
+// - "drawn": the device drew during the call (the frame, or the check of
+//   its multisampled draws that comes before a drawn frame);
 // - "in-place-then-multisampled-target": the runtime carried out copies
 //   within a multisampled first surface (its first image moved in place),
 //   and a multisampled render target was made during the call to carry the

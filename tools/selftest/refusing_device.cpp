@@ -117,6 +117,7 @@ class ForwardingDevice final : public IDirect3DDevice8 {
   HRESULT STDMETHODCALLTYPE CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage,
                                           D3DFORMAT Format, D3DPOOL Pool,
                                           IDirect3DTexture8** ppTexture) override {
+    if (RefusedCreation(ppTexture)) return refusedCreationStatus_;
     const HRESULT status =
         inner_->CreateTexture(Width, Height, Levels, Usage, Format, Pool, ppTexture);
     if (Made(status, ppTexture)) ++calls_.texturesMade;
@@ -330,7 +331,9 @@ class ForwardingDevice final : public IDirect3DDevice8 {
   }
   HRESULT STDMETHODCALLTYPE DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex,
                                           UINT PrimitiveCount) override {
-    return inner_->DrawPrimitive(PrimitiveType, StartVertex, PrimitiveCount);
+    const HRESULT status = inner_->DrawPrimitive(PrimitiveType, StartVertex, PrimitiveCount);
+    if (SUCCEEDED(status)) ++calls_.drawCalls;
+    return status;
   }
   HRESULT STDMETHODCALLTYPE DrawIndexedPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT minIndex,
                                                  UINT NumVertices, UINT startIndex,

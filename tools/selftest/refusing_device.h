@@ -30,7 +30,7 @@ IDirect3DDevice8* CreateCountingDevice(IDirect3DDevice8* device);
 // counting one).
 uint32_t RefusedSameSurfaceCopies(IDirect3DDevice8* wrapper);
 
-// From now on CreateRenderTarget and CreateImageSurface, the temporaries a
+// From now on CreateRenderTarget, CreateImageSurface and CreateTexture, the temporaries a
 // plug-in makes, answer `status` without reaching the device and hand out
 // null, as a runtime out of memory would; 0 lets them through again (as at
 // the start).
@@ -47,6 +47,7 @@ struct DeviceCalls {
   uint32_t renderTargetsMade = 0;    // CreateRenderTarget
   uint32_t imageSurfacesMade = 0;    // CreateImageSurface
   uint32_t texturesMade = 0;         // CreateTexture
+  uint32_t drawCalls = 0;            // DrawPrimitive
   // Multisampled render targets among the render targets made.
   uint32_t multisampledTargetsMade = 0;
   // Copies out of the first surface into an image surface made during the

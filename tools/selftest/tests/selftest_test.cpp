@@ -333,7 +333,8 @@ TEST(Selftest, WayOfEachFrameIsReadFromThePluginsOwnLog) {
     const std::string way = LastWord(line);
     EXPECT_TRUE(way == "in-place" || way == "under-lock" || way == "on-device" ||
                 way == "through-system-memory" || way == "multisampled-in-place" ||
-                way == "through-multisampled-target" || way == "in-place-then-multisampled-target")
+                way == "through-multisampled-target" ||
+                way == "in-place-then-multisampled-target" || way == "drawn")
         << line;
   }
   const bool inPlaceAccepted =
