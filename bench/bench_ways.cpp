@@ -40,7 +40,8 @@ void TimeFramesByWay(benchmark::State& state, EyePair* pair, uint32_t slot, Comp
   }
   state.counters["rebuilds_per_frame"] =
       benchmark::Counter(RowMapBuildCount() - buildsBefore, benchmark::Counter::kAvgIterations);
-  // The timed frames may have taught the composer nothing that changes its way.
+  // Again after the timing: the timed frames may have changed what the
+  // composer knows of the device, and with it the way.
   if (ComposedByWay(state, pair, slot, way, &report)) CountCalls(state, report);
 }
 
