@@ -1,5 +1,7 @@
 #include "tests/win32/drawn_support.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <sstream>
 
@@ -113,6 +115,22 @@ bool GetThroughSystemMemory(IDirect3DDevice8* device, IDirect3DSurface8* surface
   return SUCCEEDED(status);
 }
 
+void MakeEyes(IDirect3DDevice8* device, D3DFORMAT format, UINT width, UINT height, Eyes* eyes) {
+  for (TextureLevel* level : {&eyes->upper, &eyes->lower}) {
+    ASSERT_EQ(DeviceCreateTemporaryRenderTargetTexture(AsDevice(device), format, width, height,
+                                                       &level->level),
+              PLATFORM_D3D_OK);
+  }
+  const uint32_t bytes = StorageBytesPerPixel(format);
+  eyes->upperPixels = HashedImage(width, height, bytes, 1);
+  eyes->lowerPixels = HashedImage(width, height, bytes, 2);
+  std::string why;
+  ASSERT_TRUE(PutThroughSystemMemory(device, eyes->upper.surface(), eyes->upperPixels, &why))
+      << why;
+  ASSERT_TRUE(PutThroughSystemMemory(device, eyes->lower.surface(), eyes->lowerPixels, &why))
+      << why;
+}
+
 const char* RowMapName(RowMap map) {
   switch (map) {
     case RowMap::kIdentity:
@@ -219,4 +237,15 @@ int64_t FirstWrongFrameRow(const SurfaceImage& actual, const SurfaceImage& upper
     }
   }
   return -1;
+}
+
+void ExpectFrameRight(IDirect3DDevice8* device, IDirect3DSurface8* target, const Eyes& eyes,
+                      const DrawnFrame& frame, D3DFORMAT format) {
+  SurfaceImage actual;
+  std::string why;
+  ASSERT_TRUE(GetThroughSystemMemory(device, target, &actual, &why)) << why;
+  std::string wrong;
+  EXPECT_EQ(FirstWrongFrameRow(actual, eyes.upperPixels, eyes.lowerPixels, frame, format, &wrong),
+            -1)
+      << wrong;
 }

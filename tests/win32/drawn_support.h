@@ -45,6 +45,17 @@ struct TextureLevel {
   PlatformSurface* level = nullptr;
 };
 
+// The two eyes of a frame: render-target texture levels of one size and
+// format, filled with hashed pixels.
+struct Eyes {
+  TextureLevel upper;
+  TextureLevel lower;
+  SurfaceImage upperPixels;
+  SurfaceImage lowerPixels;
+};
+// Makes and fills them; fails the calling test when the runtime refuses.
+void MakeEyes(IDirect3DDevice8* device, D3DFORMAT format, UINT width, UINT height, Eyes* eyes);
+
 // How a frame row picks its source row.
 enum class RowMap { kIdentity, kEveryOtherRow, kUneven, kBandStyle };
 const char* RowMapName(RowMap map);
@@ -77,3 +88,8 @@ int32_t DrawFrame(IDirect3DDevice8* device, IDirect3DSurface8* target, const Dra
 int64_t FirstWrongFrameRow(const SurfaceImage& actual, const SurfaceImage& upper,
                            const SurfaceImage& lower, const DrawnFrame& frame, D3DFORMAT format,
                            std::string* detail);
+
+// Reads `target` back through system memory and expects it to be the frame
+// drawn from `eyes`.
+void ExpectFrameRight(IDirect3DDevice8* device, IDirect3DSurface8* target, const Eyes& eyes,
+                      const DrawnFrame& frame, D3DFORMAT format);
