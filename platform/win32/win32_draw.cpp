@@ -222,8 +222,7 @@ int32_t DeviceDrawRowRuns(PlatformDevice* device, PlatformSurface* target, const
     if (vertices != nullptr) vertices->Release();
     return Status(status);
   }
-  status =
-      SetDrawStates(d3dDevice, d3dTarget, targetDesc.Width, targetDesc.Height, vertices, &saved);
+  status = SetDrawStates(d3dDevice, d3dTarget, targetDesc, vertices, &saved);
   // Refused while the host has a scene open: drawn into that one, left open.
   const bool sceneBegun = SUCCEEDED(status) && SUCCEEDED(d3dDevice->BeginScene());
   // The bands first: a refused clear leaves nothing written.

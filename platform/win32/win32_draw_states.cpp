@@ -63,6 +63,18 @@ constexpr StageStateSetting kStageStates[] = {
 };
 static_assert(sizeof kStageStates / sizeof kStageStates[0] == kDrawStageStateCount);
 
+// The value the draw wants for stage state `i` on a target of `format`. An
+// A8 target keeps one channel, and the runtimes on Wine's OpenGL layer write it
+// from the colour's red rather than from alpha: the texel's alpha goes into
+// both.
+DWORD WantedStageState(uint32_t i, D3DFORMAT format) {
+  const StageStateSetting& setting = kStageStates[i];
+  if (format == D3DFMT_A8 && setting.stage == 0 && setting.state == D3DTSS_COLORARG1) {
+    return setting.value | D3DTA_ALPHAREPLICATE;
+  }
+  return setting.value;
+}
+
 void ReleaseSaved(DrawStates* saved) {
   if (saved->target != nullptr) saved->target->Release();
   if (saved->depthStencil != nullptr) saved->depthStencil->Release();
@@ -113,8 +125,12 @@ HRESULT SaveDrawStates(IDirect3DDevice8* device, DrawStates* saved) {
   return status;
 }
 
-HRESULT SetDrawStates(IDirect3DDevice8* device, IDirect3DSurface8* target, UINT width, UINT height,
-                      IDirect3DVertexBuffer8* vertices, DrawStates* saved) {
+HRESULT SetDrawStates(IDirect3DDevice8* device, IDirect3DSurface8* target,
+                      const D3DSURFACE_DESC& targetDesc, IDirect3DVertexBuffer8* vertices,
+                      DrawStates* saved) {
+  const UINT width = targetDesc.Width;
+  const UINT height = targetDesc.Height;
+  const D3DFORMAT format = targetDesc.Format;
   HRESULT status = D3D_OK;
   if (saved->target != target || saved->depthStencil != nullptr) {
     // Setting a render target also resets the viewport to the whole of it.
@@ -135,7 +151,7 @@ HRESULT SetDrawStates(IDirect3DDevice8* device, IDirect3DSurface8* target, UINT 
     saved->pixelShaderChanged = true;
     status = device->SetPixelShader(0);
   }
-  if (SUCCEEDED(status)) {
+  if (SUCCEEDED(status) && vertices != nullptr) {
     saved->streamChanged = true;
     status = device->SetStreamSource(0, vertices, sizeof(DrawnVertex));
   }
@@ -146,9 +162,10 @@ HRESULT SetDrawStates(IDirect3DDevice8* device, IDirect3DSurface8* target, UINT 
   }
   for (uint32_t i = 0; SUCCEEDED(status) && i < kDrawStageStateCount; ++i) {
     const StageStateSetting& setting = kStageStates[i];
-    if (!saved->stageStateKnown[i] || saved->stageStates[i] == setting.value) continue;
+    const DWORD value = WantedStageState(i, format);
+    if (!saved->stageStateKnown[i] || saved->stageStates[i] == value) continue;
     saved->stageStateChanged[i] = true;
-    status = device->SetTextureStageState(setting.stage, setting.state, setting.value);
+    status = device->SetTextureStageState(setting.stage, setting.state, value);
   }
   return status;
 }

@@ -42,12 +42,14 @@ struct DrawStates {
 // On a refusal it holds no reference and answers the status.
 HRESULT SaveDrawStates(IDirect3DDevice8* device, DrawStates* saved);
 
-// Makes `target` (`width` x `height`) the render target with no
-// depth-stencil surface and a viewport over all of it, `vertices` stream 0,
-// and sets the shaders, render states and texture stage states of the draw.
-// Stops at the first refusal; what it changed up to there is recorded.
-HRESULT SetDrawStates(IDirect3DDevice8* device, IDirect3DSurface8* target, UINT width, UINT height,
-                      IDirect3DVertexBuffer8* vertices, DrawStates* saved);
+// Makes `target` (described by `targetDesc`) the render target with no
+// depth-stencil surface and a viewport over all of it, `vertices` (unless
+// null) stream 0, and sets the shaders, render states and texture stage
+// states of the draw. Stops at the first refusal; what it changed up to
+// there is recorded.
+HRESULT SetDrawStates(IDirect3DDevice8* device, IDirect3DSurface8* target,
+                      const D3DSURFACE_DESC& targetDesc, IDirect3DVertexBuffer8* vertices,
+                      DrawStates* saved);
 
 // Samples `texture` on stage 0.
 HRESULT SetDrawTexture(IDirect3DDevice8* device, IDirect3DBaseTexture8* texture, DrawStates* saved);
