@@ -245,14 +245,15 @@ TEST_F(DrawnRefusals, EachDeviceRefusalIsAnsweredAndEverythingSetBack) {
       {"SetTextureStageState, the fifth", entry(&IDirect3DDevice8::SetTextureStageState),
        as(&RefusingSetTextureStageState), 5, false},
       {"SetTexture of the first image", entry(&IDirect3DDevice8::SetTexture),
-       as(&RefusingSetTexture), 1, false},
+       as(&RefusingSetTexture), 1, true},
       {"the first DrawPrimitive", entry(&IDirect3DDevice8::DrawPrimitive),
-       as(&RefusingDrawPrimitive), 1, false},
+       as(&RefusingDrawPrimitive), 1, true},
       {"SetTexture of the second image", entry(&IDirect3DDevice8::SetTexture),
        as(&RefusingSetTexture), 2, true},
       {"the second DrawPrimitive", entry(&IDirect3DDevice8::DrawPrimitive),
        as(&RefusingDrawPrimitive), 2, true},
-      {"Clear", entry(&IDirect3DDevice8::Clear), as(&RefusingClear), 1, true},
+      // The bands are cleared before the images are drawn.
+      {"Clear", entry(&IDirect3DDevice8::Clear), as(&RefusingClear), 1, false},
   };
   void** table = *reinterpret_cast<void***>(device);
   for (const DeviceRefusal& refusal : refusals) {
