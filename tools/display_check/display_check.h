@@ -3,7 +3,7 @@
 // and every frame the scene drawn once per eye, composed by the plug-in's
 // display hook, the status drawn over it, and presented. In check mode each
 // frame is also read back and compared with the frame it must be; --bench
-// times the loop with and without the hook (bench_loop.h).
+// times the loop with and without the hook (tools/present_loop/present_loop.h).
 #pragma once
 
 #include <cstdio>

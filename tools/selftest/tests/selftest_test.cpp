@@ -125,21 +125,23 @@ std::string LastWord(const std::string& line) {
   return words.empty() ? "" : words.back();
 }
 
-// The timing table's row for a kind on a device ("runtime" or "refusing"),
-// as words from the kind on: the table's twelve columns.
-std::vector<std::string> TimeRow(const ChildRun& run, const std::string& kind,
-                                 const std::string& device) {
-  for (const std::string& line : LinesStartingWith(run, "NOTE time " + kind + " ")) {
-    const std::vector<std::string> words = Words(line);
-    if (words.size() > 3 && words[3] == device) return {words.begin() + 2, words.end()};
+// A kind's line of the time step, in fields; all empty when there is none.
+struct TimeLine {
+  std::string format, with, without, hook, ratio, way, calls, locks, reason;
+};
+TimeLine ReadTimeLine(const ChildRun& run, const std::string& kind) {
+  static const std::regex line(
+      "NOTE time ([-a-z]+) ([0-9A-Z]+): with ([0-9]+[.][0-9]{2}) ms without ([0-9]+[.][0-9]{2}) "
+      "ms hook ([0-9]+[.][0-9]{2}) ms ratio ([0-9]+[.][0-9]{3}|-) way ([-a-z]+) calls "
+      "([0-9]+|unknown) device-locks ([0-9]+|unknown)(; above 2x: .+)?");
+  for (const std::string& text : LinesStartingWith(run, "NOTE time " + kind + " ")) {
+    std::smatch f;
+    if (std::regex_match(text, f, line) && f[1] == kind) {
+      return {f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10]};
+    }
   }
   return {};
 }
-
-const char* const kTimeColumns[] = {"surface",      "device",   "format",           "whole",
-                                    "rows",         "plug-in",  "plug-in/whole",    "plug-in/rows",
-                                    "x-runtime",    "baseline", "plug-in/baseline", "calls",
-                                    "device-locks", "way"};
 
 // The runtime calls and device locks a frame line names before its way, as
 // "; N runtime calls, M device locks"; empty strings when it names none.
@@ -286,24 +288,34 @@ TEST(Selftest, BuiltPluginPassesWithAndWithoutBandsAndWritesTheReferenceFrame) {
         << run.out;
     EXPECT_EQ(LinesStartingWith(run, "NOTE bands render-target: cannot be locked, ").size(), 1u)
         << run.out;
-    // The timing table: its columns, and on two image surfaces the way the
-    // frame step saw.
-    const std::vector<std::string> header = TimeRow(run, "surface", "device");
-    EXPECT_EQ(header, std::vector<std::string>(std::begin(kTimeColumns), std::end(kTimeColumns)))
-        << run.out;
-    for (const char* device : {"runtime", "refusing"}) {
-      const std::vector<std::string> row = TimeRow(run, "image-surface", device);
-      ASSERT_EQ(row.size(), std::size(kTimeColumns)) << device << "\n" << run.out;
-      const std::string label = std::string("PASS frame image-surface ") + row[2] +
-                                " 320x240 two-surfaces " + device + "-device: ";
-      const std::vector<std::string> frame = LinesStartingWith(run, label);
-      ASSERT_EQ(frame.size(), 1u) << label;
-      EXPECT_EQ(row.back(), LastWord(frame[0])) << device;
-      // The same shape to the log: the counts of the frame line.
-      const auto [calls, locks] = LoggedCounts(frame[0]);
-      EXPECT_EQ(row[row.size() - 3], calls) << device;
-      EXPECT_EQ(row[row.size() - 2], locks) << device;
+    // The time step: a line for every kind, or a NOTE why not; a ratio
+    // above 2 only with its reason; on two image surfaces the way the
+    // frames step saw.
+    for (const char* kind : {"image-surface", "lockable-render-target", "render-target",
+                             "render-target-texture", "managed-texture", "back-buffer"}) {
+      const TimeLine time = ReadTimeLine(run, kind);
+      if (time.way.empty()) {
+        EXPECT_EQ(
+            LinesStartingWith(run, std::string("NOTE time ") + kind + ": not measured, ").size(),
+            1u)
+            << kind << "\n"
+            << run.out;
+        continue;
+      }
+      const bool above = time.ratio != "-" && std::stod(time.ratio) > 2.0;
+      EXPECT_EQ(!time.reason.empty(), above) << kind << " " << time.ratio << time.reason;
     }
+    const TimeLine time = ReadTimeLine(run, "image-surface");
+    ASSERT_FALSE(time.way.empty()) << run.out;
+    const std::string label =
+        "PASS frame image-surface " + time.format + " 320x240 two-surfaces runtime-device: ";
+    const std::vector<std::string> frame = LinesStartingWith(run, label);
+    ASSERT_EQ(frame.size(), 1u) << label;
+    EXPECT_EQ(time.way, LastWord(frame[0]));
+    // The same shape to the log: the counts of the frame line.
+    const auto [calls, locks] = LoggedCounts(frame[0]);
+    EXPECT_EQ(time.calls, calls);
+    EXPECT_EQ(time.locks, locks);
 
     std::vector<uint8_t> written;
     std::string message;
@@ -373,13 +385,10 @@ TEST(Selftest, LogOffLeavesTheLogOffAndEveryWayUnknown) {
     EXPECT_EQ(LastWord(line), "unknown") << line;
     EXPECT_EQ(LoggedCounts(line).first, "") << line;
   }
-  for (const char* device : {"runtime", "refusing"}) {
-    const std::vector<std::string> row = TimeRow(run, "image-surface", device);
-    ASSERT_EQ(row.size(), std::size(kTimeColumns)) << run.out;
-    EXPECT_EQ(std::vector<std::string>(row.end() - 3, row.end()),
-              (std::vector<std::string>{"unknown", "unknown", "unknown"}))
-        << device;
-  }
+  const TimeLine time = ReadTimeLine(run, "image-surface");
+  EXPECT_EQ(std::vector<std::string>({time.way, time.calls, time.locks}),
+            (std::vector<std::string>{"unknown", "unknown", "unknown"}))
+      << run.out;
   ExpectNoOwnLogFolderLeft();
 }
 
@@ -403,11 +412,7 @@ TEST(Selftest, PluginThatWritesNoLogComposesAnUnknownWay) {
     for (const std::string& line : LinesStartingWith(run, "PASS frame image-surface ")) {
       EXPECT_EQ(LastWord(line), "unknown") << line;
     }
-    for (const char* device : {"runtime", "refusing"}) {
-      const std::vector<std::string> row = TimeRow(run, "image-surface", device);
-      ASSERT_FALSE(row.empty()) << run.out;
-      EXPECT_EQ(row.back(), "unknown") << device;
-    }
+    EXPECT_EQ(ReadTimeLine(run, "image-surface").way, "unknown") << run.out;
   }
 }
 

@@ -1,8 +1,8 @@
-#include "tools/display_check/scene.h"
+#include "tools/present_loop/scene.h"
 
 #include <cmath>
 
-#include "tools/display_check/font.h"
+#include "tools/present_loop/font.h"
 
 namespace {
 

@@ -4,7 +4,8 @@
 // before Present: the display hook, nothing, or one whole-surface device
 // copy of the second eye into the back buffer. A fourth kind of block times
 // the scene alone, run to completion. The kinds take turns, round after
-// round, so that drift on a busy machine touches each alike.
+// round, so that drift on a busy machine touches each alike. zqk-display-check
+// --bench and the self-test's time step both time frames with it.
 #pragma once
 
 #include <windows.h>
@@ -21,6 +22,8 @@ struct BenchPlan {
   uint32_t warmUp = 0;  // the first frames of each block, left out
   uint32_t rounds = 0;
   uint32_t cpuMs = 0;
+  // false: only the blocks with and without the hook (no copy, no scene).
+  bool floors = true;
 };
 
 // --frames frames a block, a fifth of them warm-up, four rounds.
@@ -28,6 +31,9 @@ BenchPlan PlanBench(uint32_t blockFrames, uint32_t cpuMs);
 
 struct BenchTarget {
   IDirect3DDevice8* device = nullptr;
+  // The render target the scene's first eye is drawn into; null: the back
+  // buffer.
+  IDirect3DSurface8* firstEye = nullptr;
   IDirect3DSurface8* secondEye = nullptr;  // of the back buffer's size, format and samples
   uint32_t width = 0;
   uint32_t height = 0;
@@ -38,6 +44,9 @@ struct BenchTarget {
   // Handles the window's messages; false once the window was closed.
   std::function<bool()> pump;
 };
+
+// QueryPerformanceCounter's ticks a second.
+int64_t TicksPerSecond();
 
 // Ticks of every frame and call kept (warm-up left out).
 struct BenchSamples {

@@ -1,4 +1,4 @@
-#include "tools/display_check/font.h"
+#include "tools/present_loop/font.h"
 
 namespace {
 

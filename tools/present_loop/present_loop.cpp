@@ -1,6 +1,6 @@
-#include "tools/display_check/bench_loop.h"
+#include "tools/present_loop/present_loop.h"
 
-#include "tools/display_check/scene.h"
+#include "tools/present_loop/scene.h"
 #include "tools/selftest/d3d_status.h"
 
 namespace {
@@ -14,12 +14,6 @@ int64_t Now() {
   LARGE_INTEGER now{};
   QueryPerformanceCounter(&now);
   return now.QuadPart;
-}
-
-int64_t Frequency() {
-  LARGE_INTEGER frequency{};
-  QueryPerformanceFrequency(&frequency);
-  return frequency.QuadPart;
 }
 
 // Direct3D 8 has no queries or fences. Waiting for the device's work to be
@@ -74,7 +68,7 @@ class Loop {
  public:
   Loop(const BenchTarget& target, const BenchPlan& plan, BenchSamples* samples)
       : t_(target), plan_(plan), samples_(samples), fence_(target.device) {
-    cpuTicks_ = Frequency() * plan.cpuMs / 1000;
+    cpuTicks_ = TicksPerSecond() * plan.cpuMs / 1000;
   }
 
   bool Run(std::string* why) {
@@ -86,6 +80,8 @@ class Loop {
     constexpr Way kWays[] = {Way::kHook, Way::kNone, Way::kCopy, Way::kScene};
     for (uint32_t round = 0; round < plan_.rounds; ++round) {
       for (const Way way : kWays) {
+        const bool floor = way == Way::kCopy || way == Way::kScene;
+        if (floor && !plan_.floors) continue;
         if (!Block(way, why)) return false;
       }
     }
@@ -110,8 +106,9 @@ class Loop {
     return true;
   }
 
-  // The second eye first, then the first eye into the back buffer, which is
-  // the render target again when the hook is called, as in a game.
+  // The second eye first, then the first eye into the back buffer (or the
+  // target's first eye), which is the render target again when the hook is
+  // called, as in a game.
   bool DrawScene(IDirect3DSurface8* back, std::string* why) {
     const double seconds = double(frame_++) / 60;
     IDirect3DDevice8* device = t_.device;
@@ -119,7 +116,8 @@ class Loop {
     if (SUCCEEDED(status)) status = device->BeginScene();
     if (SUCCEEDED(status)) status = DrawEye(device, Eye::kRight, t_.width, t_.height, seconds);
     if (SUCCEEDED(status)) status = device->EndScene();
-    if (SUCCEEDED(status)) status = device->SetRenderTarget(back, nullptr);
+    IDirect3DSurface8* first = t_.firstEye != nullptr ? t_.firstEye : back;
+    if (SUCCEEDED(status)) status = device->SetRenderTarget(first, nullptr);
     if (SUCCEEDED(status)) status = device->BeginScene();
     if (SUCCEEDED(status)) status = DrawEye(device, Eye::kLeft, t_.width, t_.height, seconds);
     if (SUCCEEDED(status)) status = device->EndScene();
@@ -197,8 +195,14 @@ class Loop {
 
 }  // namespace
 
+int64_t TicksPerSecond() {
+  LARGE_INTEGER frequency{};
+  QueryPerformanceFrequency(&frequency);
+  return frequency.QuadPart;
+}
+
 BenchPlan PlanBench(uint32_t blockFrames, uint32_t cpuMs) {
-  return BenchPlan{blockFrames, blockFrames / 5, 4, cpuMs};
+  return BenchPlan{blockFrames, blockFrames / 5, 4, cpuMs, true};
 }
 
 bool RunBenchLoop(const BenchTarget& target, const BenchPlan& plan, BenchSamples* samples,
