@@ -119,6 +119,8 @@ CompositionOutcome DrawFrame(PlatformDevice* device, PlatformSurface* first,
   bool written = false;
   if (ReportedDrawRowRuns(report, device, target, images, imageCount, bandRects, bandCount,
                           &written) != PLATFORM_D3D_OK) {
+    // Asked again next time: this may be another device at a known address.
+    ForgetDrawChecksOf(device);
     return written && target == first ? COMPOSE_FAILED : NOT_THIS_WAY;
   }
   if (target != first && ReportedCopySurface(report, device, target, first) != PLATFORM_D3D_OK) {

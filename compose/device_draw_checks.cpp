@@ -178,6 +178,14 @@ bool DeviceDrawsIntoMultisampledExactly(PlatformDevice* device, uint32_t format,
   return answer == ANSWER_YES;
 }
 
+void ForgetDrawChecksOf(PlatformDevice* device) {
+  AcquireSpinLock(&g_checksLock);
+  for (DeviceChecks& entry : g_checks) {
+    if (entry.device == device) entry = DeviceChecks{};
+  }
+  ReleaseSpinLock(&g_checksLock);
+}
+
 void ForgetDeviceDrawChecks() {
   AcquireSpinLock(&g_checksLock);
   for (DeviceChecks& entry : g_checks) entry = DeviceChecks{};

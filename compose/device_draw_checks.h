@@ -21,6 +21,10 @@ bool DeviceDrawsWithStatesSetBack(PlatformDevice* device, ComposeReport* report)
 bool DeviceDrawsIntoMultisampledExactly(PlatformDevice* device, uint32_t format,
                                         uint32_t multiSampleType, ComposeReport* report);
 
+// Forgets the answers about `device`: a draw it refused may come from a new
+// device made at the address of one that answered otherwise.
+void ForgetDrawChecksOf(PlatformDevice* device);
+
 // Forgets every answer (for tests that reuse a device's address with other
 // behaviour).
 void ForgetDeviceDrawChecks();

@@ -275,6 +275,24 @@ TEST(ComposeDrawn, ADeviceThatCannotDrawTheFrameGivesItToTheNextWay) {
   }
 }
 
+// A device made where one that draws was may be a pure one: its refusal
+// to draw is taken as a sign to ask again, and from the next frame on
+// nothing is made for a draw it cannot do.
+TEST(ComposeDrawn, ADeviceAtTheAddressOfOneThatDrewIsAskedAgainOnceItRefuses) {
+  Frame f = MakeFrame(EmulatedRuntime::kStrict, kX8R8G8B8, 12, 30, Second::kRenderTarget, 0, false);
+  const FrameSettings s{1, 2, 3, 2};
+  EXPECT_STREQ(CompositionWayToString(ExpectRightFrame(f, s, "the first device").way), "drawn");
+  f.device.pureDevice = true;
+  FillPattern(f.first, 77);
+  EXPECT_STREQ(CompositionWayToString(ExpectRightFrame(f, s, "a pure one in its place").way),
+               "on-device");
+  const uint32_t textures = f.device.renderTargetTexturesCreated;
+  FillPattern(f.first, 78);
+  EXPECT_STREQ(CompositionWayToString(ExpectRightFrame(f, s, "its next frame").way), "on-device");
+  EXPECT_EQ(f.device.renderTargetTexturesCreated, textures);
+  Destroy(f);
+}
+
 // Every pixel centre of a drawn row lies at the centre of its source
 // texel, with room to spare for a device's rounding, at every height a map
 // takes.
