@@ -2,13 +2,10 @@
 
 #include <vector>
 
-#include "compose/layout.h"
-#include "compose/row_map.h"
 #include "tools/selftest/own_log.h"
 #include "tools/selftest/pixel_rows.h"
 #include "tools/selftest/refusing_device.h"
 #include "tools/selftest/surface_kinds.h"
-#include "tools/selftest/timing_stats.h"
 
 namespace {
 
@@ -223,90 +220,6 @@ bool CheckPair(const MultisampledDevice& d, bool refusing, const Plugin& plugin,
   return true;
 }
 
-// Times one ZQK_DD8PreDisplay of two-surface pairs on both devices against
-// the plug-in's number of one-row copies between two plain render targets,
-// each case finished by reading one pixel of a plain render target back.
-bool TimePair(const MultisampledDevice& d, const Plugin& plugin, const FrameJob& job,
-              const EyePair& pair, D3DFORMAT format, D3DMULTISAMPLE_TYPE type, Report* report,
-              HookFault* fault) {
-  OwnedSurface first;
-  OwnedSurface second;
-  OwnedSurface plainFrom;
-  OwnedSurface plainTo;
-  IDirect3DSurface8* probe = nullptr;
-  if (FAILED(CreateEye(d, pair.first, format, type, job, &first.surface)) ||
-      FAILED(CreateEye(d, pair.second, format, type, job, &second.surface)) ||
-      FAILED(CreateEye(d, EyeKind::kRenderTarget, format, type, job, &plainFrom.surface)) ||
-      FAILED(CreateEye(d, EyeKind::kRenderTarget, format, type, job, &plainTo.surface)) ||
-      FAILED(d.device->CreateImageSurface(1, 1, format, &probe))) {
-    if (probe != nullptr) probe->Release();
-    report->Note("time " + EyeKindName(pair.first, type) +
-                 ": not measured, the device refuses the surfaces");
-    return true;
-  }
-  std::string why;
-  PutPixels(d.device, first.surface, EncodePicture(*job.leftCard, format), &why);
-  PutPixels(d.device, second.surface, EncodePicture(*job.rightCard, format), &why);
-  const FrameSettings& s = job.settings;
-  const OverUnderLayout layout = ComputeOverUnderLayout(job.height, s.top, s.middle, s.bottom);
-  std::vector<uint32_t> map(job.height);
-  BuildRowMap(map.data(), job.height, job.height, s.top, s.middle, s.bottom);
-  const uint32_t imageRows = layout.upperRows + layout.lowerRows;
-  auto finish = [&] {
-    const RECT pixel{0, 0, 1, 1};
-    const POINT origin{0, 0};
-    d.device->CopyRects(plainTo.surface, &pixel, 1, probe, &origin);
-    D3DLOCKED_RECT locked{};
-    if (SUCCEEDED(probe->LockRect(&locked, nullptr, D3DLOCK_READONLY))) probe->UnlockRect();
-  };
-  auto baseline = [&] {
-    for (uint32_t r = 0; r < imageRows; ++r) {
-      const RECT row{0, LONG(map[r]), LONG(job.width), LONG(map[r]) + 1};
-      const POINT to{0, LONG(r)};
-      d.device->CopyRects(plainFrom.surface, &row, 1, plainTo.surface, &to);
-    }
-  };
-  PlatformSurface* a = reinterpret_cast<PlatformSurface*>(first.surface);
-  PlatformSurface* b = reinterpret_cast<PlatformSurface*>(second.surface);
-  const uint32_t slot = job.slot;
-  bool faulted = false;
-  auto compose = [&](IDirect3DDevice8* on) {
-    PlatformDevice* pd = reinterpret_cast<PlatformDevice*>(on);
-    faulted = !CallGuarded(
-        "ZQK_DD8PreDisplay", [&] { plugin.preDisplay(0, slot, pd, a, b); }, fault);
-  };
-  std::vector<double> samples[3];
-  for (uint32_t i = 0; i <= job.frames && !faulted; ++i) {
-    for (int which = 0; which < 3 && !faulted; ++which) {
-      LARGE_INTEGER start;
-      LARGE_INTEGER end;
-      QueryPerformanceCounter(&start);
-      if (which == 0) baseline();
-      if (which == 1) compose(d.device);
-      if (which == 2) compose(d.refusing);
-      finish();
-      QueryPerformanceCounter(&end);
-      if (i > 0) samples[which].push_back(Microseconds(start, end));
-    }
-  }
-  probe->Release();
-  if (faulted) {
-    report->Fail("time " + EyeKindName(pair.first, type) +
-                 ": ZQK_DD8PreDisplay faulted: " + DescribeFault(*fault));
-    return false;
-  }
-  const double rows = Median(samples[0]);
-  for (int which = 1; which < 3; ++which) {
-    const double plugin = Median(samples[which]);
-    const std::string surfaces =
-        EyeKindName(pair.first, type) + "+" + EyeKindName(pair.second, type);
-    report->Note(Format("time %-58s %-9s %-9s %10.1f %10.1f %17.2f", surfaces.c_str(),
-                        which == 1 ? "runtime" : "refusing", FormatName(format), plugin, rows,
-                        plugin / rows));
-  }
-  return true;
-}
-
 }  // namespace
 
 StepOutcome CheckMultisampledFrames(const Device& device, const Plugin& plugin, const FrameJob& job,
@@ -333,11 +246,6 @@ StepOutcome CheckMultisampledFrames(const Device& device, const Plugin& plugin, 
       Format("multisampled: the device offers %s samples for windowed %s surfaces; each "
              "type's back buffer is that of a device of its own",
              types.c_str(), FormatName(format)));
-  const FrameSettings& s = job.settings;
-  const OverUnderLayout layout =
-      ComputeOverUnderLayout(job.height, job.bandsFit ? s.top : 0, job.bandsFit ? s.middle : 0,
-                             job.bandsFit ? s.bottom : 0);
-  bool headed = false;
   for (D3DMULTISAMPLE_TYPE type : offered) {
     MultisampledDevice d;
     const HRESULT status = CreateMultisampledDevice(device, job, type, &d);
@@ -351,24 +259,6 @@ StepOutcome CheckMultisampledFrames(const Device& device, const Plugin& plugin, 
     for (bool refusing : {false, true}) {
       for (const EyePair& pair : kPairs) {
         if (ok) ok = CheckPair(d, refusing, plugin, job, pair, format, type, report, fault);
-      }
-    }
-    if (ok && job.bandsFit) {
-      if (!headed) {
-        headed = true;
-        report->Note(
-            Format("time multisampled %ux%u, median of %u frame%s in microseconds; plug-in = one "
-                   "ZQK_DD8PreDisplay on the runtime's own device or the refusing one; rows = the "
-                   "plug-in's %u image rows as one-row CopyRects calls between two plain render "
-                   "targets",
-                   job.width, job.height, job.frames, job.frames == 1 ? "" : "s",
-                   layout.upperRows + layout.lowerRows));
-        report->Note(Format("time %-58s %-9s %-9s %10s %10s %17s", "surfaces", "device", "format",
-                            "plug-in", "rows", "plug-in/rows"));
-      }
-      for (const EyePair& pair : kPairs) {
-        if (ok && !pair.sideBySide)
-          ok = TimePair(d, plugin, job, pair, format, type, report, fault);
       }
     }
     ReleaseMultisampledDevice(&d);
