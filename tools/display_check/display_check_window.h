@@ -1,6 +1,9 @@
-// The display check's window, device and loop as one object: the window and
-// its keys (display_check.cpp), the check mode (check_mode.cpp) and the
-// present-loop benchmark (bench_mode.cpp) are its parts.
+// The display check's window, device and loop as one object, whose members
+// are defined by what they do: starting and running (display_check.cpp), the
+// window and its title (window.cpp), the device and its resets (device.cpp),
+// one frame with its status (frame.cpp), the window mode and its keys
+// (window_mode.cpp), the check mode (check_mode.cpp) and the present-loop
+// benchmark (bench_mode.cpp).
 #pragma once
 
 #include <windows.h>
