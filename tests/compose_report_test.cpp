@@ -136,6 +136,9 @@ void ExpectReport(const Case& c) {
   EXPECT_EQ(reported.device.temporaryRenderTargetsCreated,
             plain.device.temporaryRenderTargetsCreated)
       << c.what;
+  EXPECT_EQ(reported.device.renderTargetTexturesCreated, plain.device.renderTargetTexturesCreated)
+      << c.what;
+  EXPECT_EQ(reported.device.drawCalls, plain.device.drawCalls) << c.what;
   EXPECT_EQ(reported.first->lockCalls, plain.first->lockCalls) << c.what;
   EXPECT_EQ(reported.second->lockCalls, plain.second->lockCalls) << c.what;
   EXPECT_EQ(reported.device.temporarySurfacesAlive, 0u) << c.what;
